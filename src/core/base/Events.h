@@ -1,0 +1,51 @@
+#pragma once
+// The program-wide notify-centre events (id, name, payload). Events of later subsystems are added
+// here as those subsystems arrive.
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/base/NotifyCenter.h"
+
+namespace k9 {
+
+// An unsolicited frame from the card (queued; raised by the protocol on the receive thread).
+struct EventRecvData : EventT<EventRecvData, 10030001> {
+    static constexpr const char* kName = "on_recv_data";
+    std::array<uint8_t, 64> data{};
+    int length = 64;
+};
+
+// Parameters whose value changed: {parameter id, raw value} (sync).
+struct EventParamChanged : EventT<EventParamChanged, 10030002> {
+    static constexpr const char* kName = "on_param_changed";
+    std::vector<std::pair<int, int>> values;
+};
+
+// The card was connected or removed (queued).
+struct EventDeviceChanged : EventT<EventDeviceChanged, 10030008> {
+    static constexpr const char* kName = "on_device_changed";
+};
+
+struct EventClearPresetBtnStatu : EventT<EventClearPresetBtnStatu, 10030014> {
+    static constexpr const char* kName = "on_event_dosenddata";
+};
+
+// A level report (command 0x1F) from the card.
+struct EventVolumeRecvData : EventT<EventVolumeRecvData, 10030016> {
+    static constexpr const char* kName = "on_event_eventvolumerecvdata";
+    std::array<uint8_t, 64> data{};
+};
+
+struct EventForbidNoiseReductionLevelParam : EventT<EventForbidNoiseReductionLevelParam, 10030017> {
+    static constexpr const char* kName = "on_event_forbidnoisereductionlevelparam";
+    bool on = false;
+};
+
+struct EventForbidOpreateWindow : EventT<EventForbidOpreateWindow, 10030018> {
+    static constexpr const char* kName = "on_event_forbidoperatewindow";
+};
+
+}  // namespace k9
