@@ -1,0 +1,25 @@
+#pragma once
+// Where the device builder finds and creates its devices: the hidraw nodes of the machine
+// (platform/HidrawDeviceSource) or the simulated card (sim/CardSimulatorSource).
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/device/ICommunicateDevice.h"
+
+namespace k9 {
+
+class IDeviceSource {
+public:
+    virtual ~IDeviceSource() = default;
+    // Counts the present devices with the given ids. When `paths` is given it is cleared and
+    // receives the first kMaxFoundDevices matching paths; the count returned may be larger.
+    virtual int EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId) = 0;
+    // A closed device for `path` (never null); opening it may fail.
+    virtual std::unique_ptr<ICommunicateDevice> CreateDevice(const QString& path) = 0;
+};
+
+}  // namespace k9
