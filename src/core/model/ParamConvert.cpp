@@ -29,11 +29,15 @@ int ClampRaw(const ParamDef& def, int raw) {
 }
 
 int RawFromDisplay(const ParamDef& def, double display) {
-    float raw = (float(display) - float(def.offset)) / def.scale;
+    double raw = (double(float(display)) - def.offset) / double(def.scale);
     if (std::isnan(raw)) return def.minRaw;
-    if (raw > float(INT_MAX)) return def.maxRaw;
-    if (raw < float(INT_MIN)) return def.minRaw;
-    return ClampRaw(def, int(raw));
+    if (raw > double(INT_MAX)) return def.maxRaw;
+    if (raw < double(INT_MIN)) return def.minRaw;
+    // A shown value is offset + raw × scale in single precision (-11.8 is -11.80000019 for raw 2 of
+    // an equaliser band), so plain truncation would turn it back into raw 1. A thousandth of a step
+    // absorbs that rounding while typed fractions (15.5 steps) still truncate.
+    constexpr double kTolerance = 1e-3;
+    return ClampRaw(def, int(raw + (raw >= 0 ? kTolerance : -kTolerance)));
 }
 
 QString FormatDisplay(const ParamDef& def, int raw) {

@@ -21,8 +21,10 @@ FormatType FormatTypeOf(const char* format);
 
 float DisplayValue(const ParamDef& def, int raw);
 
-// (display − offset) / scale, truncated toward zero, then clamped to minimum…maximum. Values too
-// large for an int give the maximum, too small (or not a number) the minimum.
+// (display − offset) / scale, truncated toward zero, then clamped to minimum…maximum. A result
+// within a thousandth of a step below a whole raw value counts as that value, so every display
+// value converts back to its raw value. Values too large for an int give the maximum, too small
+// (or not a number) the minimum.
 int RawFromDisplay(const ParamDef& def, double display);
 
 // The display value of `raw` formatted with the definition's format; "无效的参数转换符" when the
