@@ -1,0 +1,645 @@
+#include "core/model/WorkSpace.h"
+
+#include <QFileInfo>
+
+#include "core/base/Log.h"
+#include "core/base/NotifyCenter.h"
+#include "core/device/ICommDeviceMgmt.h"
+#include "core/device/ICommunicateDevice.h"
+#include "core/device/NvAudioProtocol.h"
+#include "core/device/VidPid.h"
+#include "core/model/IParamBinder.h"
+#include "core/model/ParamPackets.h"
+
+namespace k9 {
+
+namespace {
+
+const QString kLastStatus = QStringLiteral("LastStatus");
+const QString kCurrentEffect = QStringLiteral("CurrentEffect");
+const QString kCustomPreset = QStringLiteral("CustomPreset");
+const QString kDeviceCustomEffect = QStringLiteral("DeviceCustomEffect");
+const QString kMyCustomEffect = QStringLiteral("MyCustomEffect");
+const QString kDownloadEffect = QStringLiteral("DownloadEffect");
+const QString kCount = QStringLiteral("count");
+
+constexpr int kSessionAttempts = 3;
+constexpr int kReadStateTimeoutMs = 1000;
+constexpr int kCloseSessionTimeoutMs = 500;
+constexpr int kNoiseLevelOn = 70;   // noise reduction level while one-key noise reduction is on
+constexpr int kNoiseLevelOff = 30;
+constexpr int kEffectBit = 0x40;    // marks an effect number made on the computer
+constexpr int kFileCardEffectBase = 148;  // + slot: card custom effect made from an effect file
+constexpr int kFileMyEffectBase = 151;    // + slot: user custom effect made from an effect file
+constexpr int kEffectFileInUse = 164;
+constexpr int kLastCardEffect = 9;  // effect numbers above this are not card effects in a 0x9E frame
+
+// Reads a record stored as a structure; a key that exists but does not decode is logged and
+// ignored.
+template <class R>
+std::optional<R> ReadRecord(const ProfileFile& file, const QString& section, const QString& key) {
+    if (!file.HasKey(section, key)) return std::nullopt;
+    std::array<uint8_t, R::kSize> bytes{};
+    std::optional<R> record;
+    if (file.GetStruct(section, key, bytes.data(), bytes.size())) record = R::FromBytes(bytes.data(), bytes.size());
+    if (!record) {
+        K9_FAIL("damaged record ignored: [%s] %s", qUtf8Printable(section), qUtf8Printable(key));
+    }
+    return record;
+}
+
+template <class R>
+bool WriteRecord(ProfileFile& file, const QString& section, const QString& key, const R& record) {
+    const auto bytes = record.ToBytes();
+    if (file.WriteStruct(section, key, bytes.data(), bytes.size())) return true;
+    K9_FAIL("cannot write [%s] %s to %s", qUtf8Printable(section), qUtf8Printable(key),
+            qUtf8Printable(file.Path()));
+    return false;
+}
+
+bool IsEqBand(int id) { return id >= kParamEqFirst && id <= kParamEqLast; }
+
+}  // namespace
+
+CWorkSpace::CWorkSpace(CNvAudioProtocol* protocol, DeviceMgmtSource deviceMgmt, const QString& settingsPath,
+                       QObject* parent)
+    : QObject(parent),
+      m_protocol(protocol),
+      m_deviceMgmtSource(std::move(deviceMgmt)),
+      m_settings(settingsPath) {
+    m_mgmt = m_deviceMgmtSource ? m_deviceMgmtSource() : nullptr;
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CWorkSpace::OnFlushTimer);
+
+    m_defs.assign(ParamTable().begin(), ParamTable().end());
+    for (const ParamDef& def : m_defs) m_current.values[def.id] = def.initial;
+    for (const ParamGroup& g : GroupTable()) {
+        Group group{QString::fromUtf8(g.name), {}};
+        for (int i = 0; i < g.count; ++i) group.params.push_back(&m_defs[size_t(g.ids[size_t(i)])]);
+        m_groups.push_back(std::move(group));
+    }
+    m_cardEffects = BuiltinEffects();
+    for (int g = 0; g < kGroupCount; ++g) m_presets[size_t(g)] = BuiltinPresets(g);
+    LoadSettings();
+
+    NotifyCenter::Instance().Subscribe<EventRecvData>(
+        this, [this](const EventRecvData& event) { OnRecvDataEvent(event); });
+}
+
+CWorkSpace::~CWorkSpace() { NotifyCenter::Instance().Unsubscribe(this); }
+
+void CWorkSpace::LoadSettings() {
+    LoadCustomPresets();
+    if (auto state = ReadRecord<EffectRecord>(m_settings, kLastStatus, kCurrentEffect)) {
+        m_current = *state;
+    } else {
+        m_current = BuiltinEffects()[0];
+    }
+    LoadCustomEffects();
+    LoadDownloadedEffects();
+}
+
+void CWorkSpace::LoadCustomPresets() {
+    for (int g = 1; g <= 3; ++g) {
+        for (int s = 0; s < kCustomPresetSlots; ++s) {
+            auto preset = ReadRecord<PresetRecord>(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(g).arg(s));
+            m_presets[size_t(g)].push_back(preset.value_or(PresetRecord{}));
+        }
+    }
+}
+
+void CWorkSpace::LoadCustomEffects() {
+    for (int s = 0; s < 3; ++s) {
+        if (auto effect = ReadRecord<EffectRecord>(m_settings, kDeviceCustomEffect, QString::number(s))) {
+            m_cardEffects[size_t(kLastCardEffect + s)] = *effect;
+        }
+    }
+    m_myEffects.clear();
+    for (int s = 0; s < kMyEffectCount; ++s) {
+        auto effect = ReadRecord<EffectRecord>(m_settings, kMyCustomEffect, QString::number(s));
+        m_myEffects.push_back(effect.value_or(EffectRecord::Empty()));
+    }
+}
+
+void CWorkSpace::LoadDownloadedEffects() {
+    m_downloaded.clear();
+    const int count = m_settings.GetInt(kDownloadEffect, kCount, 0);
+    for (int i = 0; i < count; ++i) {
+        auto record = ReadRecord<CloudEffectRecord>(m_settings, kDownloadEffect, QString::number(i));
+        if (record && QFileInfo::exists(record->Location())) m_downloaded.push_back(*record);
+    }
+}
+
+// --- link to the card ------------------------------------------------------------------------
+
+bool CWorkSpace::IsReady() const { return m_mgmt != nullptr && m_synchronised && m_mgmt->IsConnected(); }
+
+void CWorkSpace::OnDeviceChanged(bool removed) {
+    if (removed) {
+        m_synchronised = false;
+    } else {
+        ReadDeviceState();
+    }
+    FireQueued(std::make_unique<EventDeviceChanged>());
+}
+
+bool CWorkSpace::SendSession(bool open, uint8_t* reply, int timeoutMs) {
+    ICommDeviceMgmt* mgmt = open ? m_mgmt : (m_protocol ? m_protocol->GetDeviceMgmt() : nullptr);
+    if (mgmt == nullptr) return false;
+    Frame frame{};
+    frame[kCmdOffset] = CMD_SESSION;
+    frame[kPayloadOffset] = open ? 1 : 0;
+    return mgmt->SendAndReceive(frame.data(), reply, kSessionAttempts, timeoutMs);
+}
+
+bool CWorkSpace::ReadDeviceState() {
+    ICommDeviceMgmt* appMgmt = m_deviceMgmtSource ? m_deviceMgmtSource() : nullptr;
+    if (appMgmt == nullptr) return false;
+    if (m_mgmt == nullptr) m_mgmt = appMgmt;
+    if (!m_mgmt->IsConnected()) return false;
+    ICommunicateDevice* device = m_mgmt->GetDevice();
+    uint16_t vendor = 0, product = 0;
+    if (device == nullptr || !ParseVidPid(device->GetDevicePath(), &vendor, &product) || vendor != kK9VendorId ||
+        product != kK9ProductId) {
+        K9_FAIL("the connected device is not the card");
+        return false;
+    }
+    m_session = true;
+    Frame reply{};
+    if (!SendSession(true, reply.data(), kReadStateTimeoutMs)) {
+        K9_FAIL("the card did not answer the session request");
+        return false;
+    }
+    if (reply[kPayloadOffset] == 0) {
+        K9_FAIL("the card refused the session");
+        return false;
+    }
+    m_synchronised = true;
+    ApplyFullState(reply.data());
+    return true;
+}
+
+void CWorkSpace::ApplyFullState(const uint8_t* reply) {
+    // The card's state replaces whatever was still waiting to be sent.
+    m_pending.clear();
+    const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
+    for (const ParamValue& t : ReadTriples(reply, 5, 6, frameLength)) {
+        if (t.id == kParamEffectNumber) {
+            const int effect = t.value > kLastCardEffect ? 8 : t.value;
+            ApplyEffectRecord(m_cardEffects[size_t(effect)]);
+            if (m_binder != nullptr) {
+                EventParamChanged event;
+                event.values = {{kParamEffectNumber, effect}};
+                FireSync(event);
+            }
+        } else if (t.id < kParamCount) {
+            StoreValue(t.id, t.value);
+            if (t.id == kParamMicVolume && t.value != 0) {
+                StoreValue(kParamMicMute, 0);
+                ShowOnControl(kParamMicMute, 0);
+            }
+            ShowOnControl(t.id, t.value);
+        }
+    }
+    for (int id : {kParamMicBoost, kParamAccompBoost}) {
+        StoreValue(id, 0);
+        ShowOnControl(id, 0);
+    }
+}
+
+bool CWorkSpace::CloseSession() {
+    if (!WriteRecord(m_settings, kLastStatus, kCurrentEffect, m_current)) {
+        K9_FAIL("the current effect was not saved");
+    }
+    m_synchronised = false;
+    Frame reply{};
+    return SendSession(false, reply.data(), kCloseSessionTimeoutMs);
+}
+
+void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
+    const uint8_t* frame = event.data.data();
+    if (frame[kCmdOffset] == CMD_LEVEL_REPORT) {
+        if (m_eventSender && m_session) {
+            EventVolumeRecvData levels;
+            levels.data = event.data;
+            FireSync(levels);
+        }
+        return;
+    }
+    if (frame[kCmdOffset] != CMD_PARAM_NOTIFY) return;
+
+    const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
+    const std::vector<ParamValue> triples = ReadTriples(frame, 4, 5, frameLength);
+    EventParamChanged changed;
+    bool clearPresets = false;
+    for (auto it = triples.rbegin(); it != triples.rend(); ++it) {
+        if (it->id != kParamEffectNumber) continue;
+        if (it->value <= kLastCardEffect) {
+            ApplyEffectRecord(m_cardEffects[size_t(it->value)]);
+            clearPresets = true;
+        }
+        break;
+    }
+    for (const ParamValue& t : triples) {
+        // An id the card does not have: the rest of the frame cannot be trusted.
+        if (t.id >= kParamCount) {
+            K9_FAIL("0x9E frame with parameter id %d dropped from there on", t.id);
+            return;
+        }
+        if (t.id == kParamOneKeyNoise) {
+            StoreValue(kParamNoiseLevel, t.value != 0 ? kNoiseLevelOn : kNoiseLevelOff);
+            ShowOnControl(kParamNoiseLevel, Value(kParamNoiseLevel));
+            EventForbidNoiseReductionLevelParam forbid;
+            forbid.on = t.value != 0;
+            FireSync(forbid);
+        }
+        if (t.id == kParamMicVolume && t.value != 0) StoreValue(kParamMicMute, 0);
+        StoreValue(t.id, t.value);
+        ShowOnControl(t.id, t.value);
+        changed.values.emplace_back(t.id, t.value);
+    }
+    RefreshControls();
+    if (!triples.empty()) FireSync(changed);
+    if (clearPresets) FireQueued(std::make_unique<EventClearPresetBtnStatu>());
+}
+
+// --- parameter changes -----------------------------------------------------------------------
+
+int CWorkSpace::Value(int id) const {
+    return id >= 0 && id < kParamCount ? m_current.values[size_t(id)] : 0;
+}
+
+bool CWorkSpace::SetParam(int id, int value) {
+    if (id < 0 || id >= kParamCount || value < 0 || value > EffectRecord::kMaxRawValue) {
+        K9_FAIL("refused parameter %d = %d", id, value);
+        return false;
+    }
+    if (m_current.values[size_t(id)] == value) return true;
+    StoreValue(id, value);
+    if (!IsReady()) return true;
+    m_pending[id] = value;
+    switch (id) {
+        case kParamMicVolume:
+            if (value != 0) StoreValue(kParamMicMute, 0);
+            break;
+        case kParamOneKeyNoise: {
+            StoreValue(kParamNoiseLevel, value != 0 ? kNoiseLevelOn : kNoiseLevelOff);
+            ShowOnControl(kParamNoiseLevel, Value(kParamNoiseLevel));
+            EventForbidNoiseReductionLevelParam forbid;
+            forbid.on = value != 0;
+            FireSync(forbid);
+            EventForbidOpreateWindow operate;
+            FireSync(operate);
+            break;
+        }
+        case kParamMicBoost:
+        case kParamAccompBoost:
+        case kParamInternalPlayback:
+        case kParamVocalRemoval:
+        case kParamDucking: {
+            EventForbidOpreateWindow operate;
+            FireSync(operate);
+            break;
+        }
+        case kParamScale:
+            m_pending[kParamKey] = Value(kParamKey);
+            break;
+        case kParamKey:
+            m_pending[kParamScale] = Value(kParamScale);
+            break;
+        default:
+            break;
+    }
+    ScheduleFlush();
+    return true;
+}
+
+void CWorkSpace::OnControlChanged(int paramId, int value) {
+    SetParam(paramId, value);
+    if (IsEqBand(paramId)) {
+        EventParamChanged event;
+        event.values = {{paramId, value}};
+        FireSync(event);
+    }
+}
+
+// --- flush scheduler -------------------------------------------------------------------------
+
+int64_t CWorkSpace::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CWorkSpace::SetFlushScheduler(int mode, int intervalMs) {
+    m_flushMode = mode;
+    m_flushIntervalMs = std::max(0, intervalMs);
+}
+
+void CWorkSpace::ScheduleFlush() {
+    if (m_flushSuspended) return;
+    m_flushTimer.stop();
+    if (m_flushMode != 0) {
+        m_flushTimer.start(m_flushIntervalMs);
+        return;
+    }
+    const int64_t now = NowMs();
+    if (m_lastFlushMs && now - *m_lastFlushMs < m_flushIntervalMs) {
+        m_flushTimer.start(m_flushIntervalMs);
+        return;
+    }
+    m_lastFlushMs = now;
+    FlushPending(kTargetRunning);
+}
+
+void CWorkSpace::OnFlushTimer() {
+    m_flushTimer.stop();
+    m_lastFlushMs = NowMs();
+    FlushPending(kTargetRunning);
+}
+
+bool CWorkSpace::FlushPending(int target) {
+    if (m_pending.empty()) return true;
+    if (m_protocol == nullptr) return false;
+    std::vector<ParamValue> plain, effect;
+    for (const auto& [id, value] : m_pending) (IsEffectParam(id) ? effect : plain).push_back({id, value});
+    const int frameLength = m_protocol->GetFrameLength();
+
+    const bool plainSent =
+        plain.empty() || m_protocol->SendFrames(BuildParamPackets(CMD_SET_PARAMS, 0, std::nullopt, plain, frameLength));
+
+    bool effectSent = true;
+    if (!effect.empty()) {
+        const bool onlyEffectNumber = effect.size() == 1 && effect[0].id == kParamEffectNumber;
+        int lead = Value(kParamEffectNumber);
+        if (target == kTargetRunning) {
+            if (!onlyEffectNumber) lead |= kEffectBit;
+        } else if (m_pending.count(kParamEffectNumber) != 0) {
+            lead = m_pending.at(kParamEffectNumber);
+        }
+        std::vector<ParamValue> others;
+        for (const ParamValue& v : effect) {
+            if (v.id != kParamEffectNumber) others.push_back(v);
+        }
+        effectSent = m_protocol->SendFrames(BuildParamPackets(CMD_SET_EFFECT_PARAMS, uint8_t(target),
+                                                              ParamValue{kParamEffectNumber, lead}, others,
+                                                              frameLength));
+    }
+    // Only acknowledged changes leave the queue: a failed part is sent again with the next flush.
+    for (const auto& list : {std::make_pair(plainSent, &plain), std::make_pair(effectSent, &effect)}) {
+        if (!list.first) continue;
+        for (const ParamValue& v : *list.second) m_pending.erase(v.id);
+    }
+    if (!plainSent || !effectSent) {
+        K9_FAIL("parameter write failed (0x94 %s, 0x96 %s); %zu changes kept", plainSent ? "ok" : "failed",
+                effectSent ? "ok" : "failed", m_pending.size());
+    }
+    return plainSent && effectSent;
+}
+
+bool CWorkSpace::RefreshControls() {
+    if (m_binder == nullptr) return false;
+    EventParamChanged event;
+    for (const ParamDef& def : m_defs) {
+        if (def.refresh == 0) continue;
+        const int id = int(def.id);
+        ShowOnControl(id, Value(id));
+        if (IsEqBand(id)) event.values.emplace_back(id, Value(id));
+    }
+    FireSync(event);
+    return true;
+}
+
+void CWorkSpace::ShowOnControl(int id, int value) {
+    if (m_binder == nullptr) return;
+    const int control = m_binder->ControlOfParam(id);
+    if (control != 0) m_binder->UpdateControl(control, value);
+}
+
+void CWorkSpace::FireSync(EventArgs& event) {
+    if (!m_eventSender) return;
+    event.SetSender(m_eventSender);
+    NotifyCenter::Instance().Fire(event);
+}
+
+void CWorkSpace::FireQueued(std::unique_ptr<EventArgs> event) {
+    if (!m_eventSender) return;
+    event->SetSender(m_eventSender);
+    NotifyCenter::Instance().FireAsync(std::move(event));
+}
+
+// --- effects and presets ---------------------------------------------------------------------
+
+void CWorkSpace::ClearPendingEffectParams() {
+    // Changes of the other parameters (volumes, switches) are not part of an effect: they stay
+    // queued so a change made just before an effect switch still reaches the card.
+    std::erase_if(m_pending, [this](const auto& entry) { return IsEffectParam(entry.first); });
+}
+
+void CWorkSpace::QueueEffectParams(const EffectRecord& record) {
+    for (const ParamDef& def : m_defs) {
+        if (def.effect != 0) m_pending[int(def.id)] = record.values[def.id];
+    }
+}
+
+void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
+    ClearPendingEffectParams();
+    m_current.name = record.name;
+    m_current.unlisted = record.unlisted;
+    m_current.slot = record.slot;
+    m_current.fileFlag = record.fileFlag;
+    m_current.filePath = record.filePath;
+    for (const ParamDef& def : m_defs) {
+        if (def.effect != 0) m_current.values[def.id] = record.values[def.id];
+    }
+}
+
+bool CWorkSpace::UseCardEffect(int n) {
+    if (n < 0 || n >= kCardEffectCount) return false;
+    ApplyEffectRecord(m_cardEffects[size_t(n)]);
+    RefreshControls();
+    return SendCurrentEffect();
+}
+
+bool CWorkSpace::UseMyCustomEffect(int n) {
+    if (n < 0 || n >= kMyEffectCount || m_myEffects[size_t(n)].empty != 0) return false;
+    ApplyEffectRecord(m_myEffects[size_t(n)]);
+    RefreshControls();
+    SendCurrentEffect();
+    return true;
+}
+
+bool CWorkSpace::SendCurrentEffect() {
+    if (!IsReady()) return false;
+    if (m_current.fileFlag != 0) return LoadEffectFile(m_current.FilePath(), kTargetRunning);
+    ClearPendingEffectParams();
+    if (Value(kParamEffectNumber) > 11) {
+        QueueEffectParams(m_current);
+        return FlushPending(kTargetRunCarried);
+    }
+    m_pending[kParamEffectNumber] = Value(kParamEffectNumber);
+    return FlushPending(kTargetRunning);
+}
+
+bool CWorkSpace::SendEffectValues(int target, const EffectRecord& record) {
+    if (!IsReady() || target < kTargetRunning || target > kTargetRunCarried) return false;
+    ClearPendingEffectParams();
+    QueueEffectParams(record);
+    return FlushPending(target);
+}
+
+const std::vector<PresetRecord>& CWorkSpace::PresetList(int group) const {
+    static const std::vector<PresetRecord> kNone;
+    return group >= 0 && group < kGroupCount ? m_presets[size_t(group)] : kNone;
+}
+
+bool CWorkSpace::ApplyPreset(int group, int index) {
+    if (group < 0 || group >= kGroupCount || index < 0 || index >= int(m_presets[size_t(group)].size())) {
+        return false;
+    }
+    const PresetRecord preset = m_presets[size_t(group)][size_t(index)];
+    const auto& params = m_groups[size_t(group)].params;
+    if (preset.count != int(params.size())) return false;
+    const bool ready = IsReady();
+    for (int i = 0; i < preset.count; ++i) {
+        const int p = int(params[size_t(i)]->id);
+        const int v = preset.values[size_t(i)];
+        if (p == kParamNoiseLevel && Value(kParamOneKeyNoise) == 0) continue;
+        if (p == kParamMicVolume && v != 0) StoreValue(kParamMicMute, 0);
+        StoreValue(p, v);
+        if (ready) m_pending[p] = v;
+    }
+    RefreshControls();
+    if (ready) FlushPending(kTargetRunning);
+    return true;
+}
+
+bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
+    if (group < 0 || group >= kGroupCount || effect < 0 || effect >= kCardEffectCount + kMyEffectCount) {
+        return false;
+    }
+    const EffectRecord& record = effect < kCardEffectCount ? m_cardEffects[size_t(effect)]
+                                                           : m_myEffects[size_t(effect - kCardEffectCount)];
+    const bool ready = IsReady();
+    for (const ParamDef* def : m_groups[size_t(group)].params) {
+        StoreValue(int(def->id), record.values[def->id]);
+        if (ready) m_pending[int(def->id)] = record.values[def->id];
+    }
+    RefreshControls();
+    if (ready) FlushPending(kTargetRunning);
+    return true;
+}
+
+bool CWorkSpace::ApplyGroupFromStore(int group, const QString& key) {
+    if (group < 0 || group >= kGroupCount) return false;
+    auto it = m_valueStore.find(key);
+    if (it == m_valueStore.end()) return false;
+    const auto& params = m_groups[size_t(group)].params;
+    const bool ready = IsReady();
+    for (size_t i = 0; i < params.size() && i < it->second.size(); ++i) {
+        StoreValue(int(params[i]->id), it->second[i]);
+        if (ready) m_pending[int(params[i]->id)] = it->second[i];
+    }
+    RefreshControls();
+    if (ready) FlushPending(kTargetRunning);
+    return true;
+}
+
+bool CWorkSpace::SaveCustomPreset(const QString& name, int group, int slot) {
+    if (group < 1 || group > 3 || slot < 0 || slot >= kCustomPresetSlots || m_presets[size_t(group)].size() <= 4) {
+        return false;
+    }
+    const auto& params = m_groups[size_t(group)].params;
+    PresetRecord preset;
+    preset.SetName(name);
+    for (size_t i = 0; i < params.size(); ++i) preset.values[i] = Value(int(params[i]->id));
+    preset.count = int(params.size());
+    // The reverb and voice-change presets always switch their part on.
+    if (group == 2 || group == 3) preset.values[0] = 1;
+    const size_t index = size_t(CustomPresetBase(group) + slot);
+    if (index >= m_presets[size_t(group)].size()) return false;
+    m_presets[size_t(group)][index] = preset;
+    return WriteRecord(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(group).arg(slot), preset);
+}
+
+bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
+    if (name.isEmpty()) return false;
+    EffectRecord record = m_current;
+    record.SetName(name);
+    record.unlisted = 0;
+    record.empty = 0;
+    const bool fromFile = m_current.fileFlag != 0;
+    const int derived = kEffectBit + Value(kParamEffectNumber) % 16;
+    if (kind == int(EffectKind::kCard)) {
+        if (slot < 0 || slot > 2) return false;
+        record.values[kParamEffectNumber] = fromFile ? kFileCardEffectBase + slot : derived;
+        record.slot = slot;
+        m_cardEffects[size_t(kLastCardEffect + slot)] = record;
+        return WriteRecord(m_settings, kDeviceCustomEffect, QString::number(slot), record);
+    }
+    if (kind == int(EffectKind::kMine)) {
+        if (slot < 0 || slot >= kMyEffectCount) return false;
+        record.values[kParamEffectNumber] = fromFile ? kFileMyEffectBase + slot : derived;
+        record.slot = slot + 3;
+        m_myEffects[size_t(slot)] = record;
+        return WriteRecord(m_settings, kMyCustomEffect, QString::number(slot), record);
+    }
+    return false;
+}
+
+void CWorkSpace::ResetCardCustomEffect(int n) {
+    if (n < kLastCardEffect || n >= kCardEffectCount) return;
+    EffectRecord record = BuiltinEffects()[size_t(n)];
+    record.slot = n - kLastCardEffect;
+    record.fileFlag = 0;
+    m_cardEffects[size_t(n)] = record;
+    WriteRecord(m_settings, kDeviceCustomEffect, QString::number(n - kLastCardEffect), record);
+}
+
+// --- effect files ----------------------------------------------------------------------------
+
+bool CWorkSpace::LoadEffectFile(const QString& path, int target) {
+    m_lastError.clear();
+    if (m_protocol == nullptr || target < kTargetRunning || target > kTargetCustomLast) {
+        m_lastError = QStringLiteral("invalid effect file target %1").arg(target);
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    EffectFileData file;
+    if (!ReadEffectFile(path, &file, &m_lastError)) {
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    // A second upload while one runs would be dropped by the worker: refuse it here, before the
+    // model changes, instead of reporting success.
+    if (m_protocol->IsBulkSendBusy()) {
+        m_lastError = QStringLiteral("an effect file upload is still running");
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    FrameList frames = BuildEffectFileFrames(file, target, m_protocol->GetFrameLength());
+    if (!m_protocol->StartBulkSend(std::move(frames))) {
+        m_lastError = QStringLiteral("an effect file upload is still running");
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    for (const ParamValue& v : EffectFileParamValues(file, ParamTable())) StoreValue(v.id, v.value);
+    m_effectFileHeader = file.header;
+    return true;
+}
+
+void CWorkSpace::SetEffectFile(const QString& name, const QString& path) {
+    m_current.SetName(name);
+    m_current.values[kParamEffectNumber] = kEffectFileInUse;
+    m_current.SetFilePath(path);
+    m_current.fileFlag = 1;
+    RefreshControls();
+}
+
+bool CWorkSpace::AddDownloadedEffect(const CloudEffectRecord& record) {
+    m_downloaded.push_back(record);
+    const int n = m_settings.GetInt(kDownloadEffect, kCount, 0);
+    return WriteRecord(m_settings, kDownloadEffect, QString::number(n), record) &&
+           m_settings.WriteInt(kDownloadEffect, kCount, n + 1);
+}
+
+}  // namespace k9

@@ -1,0 +1,213 @@
+#pragma once
+// CWorkSpace: the program's model of the card. It holds the current value of every parameter,
+// reads the card's state when a card is connected, applies the changes the card reports on its
+// own, turns changes made in the program into parameter writes (collected, throttled, packed into
+// 0x94 / 0x96 frames), keeps the effects and presets with their settings sections, and loads
+// effect files into the card.
+//
+// Threads: UI thread only (control events, timers, the queued EventRecvData). Each write blocks
+// the calling thread while the device manager waits (up to 3 × 1500 ms per packet). No lock.
+//
+// Events go through NotifyCenter only while an event sender is set (the main window, or k9ctl's
+// own object): EventParamChanged, EventForbidNoiseReductionLevelParam, EventForbidOpreateWindow and
+// EventVolumeRecvData synchronously; EventDeviceChanged and EventClearPresetBtnStatu queued.
+//
+// Settings sections: "LastStatus"/"CurrentEffect", "CustomPreset", "DeviceCustomEffect",
+// "MyCustomEffect", "DownloadEffect". Damaged records are ignored when loading.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/base/Events.h"
+#include "core/base/ProfileFile.h"
+#include "core/device/DeviceCommands.h"
+#include "core/model/CloudEffectRecord.h"
+#include "core/model/EffectFile.h"
+#include "core/model/EffectRecord.h"
+#include "core/model/ParamTable.h"
+#include "core/model/PresetRecord.h"
+
+namespace k9 {
+
+class CNvAudioProtocol;
+class ICommDeviceMgmt;
+class IParamBinder;
+
+class CWorkSpace : public QObject {
+    Q_OBJECT
+public:
+    // Where the application's device manager is found (null while none exists).
+    using DeviceMgmtSource = std::function<ICommDeviceMgmt*()>;
+
+    struct Group {
+        QString name;
+        std::vector<const ParamDef*> params;  // into Definitions()
+    };
+
+    enum class EffectKind : int {
+        kCard = 0,  // the card's custom effect 1…3 (slot 0…2)
+        kMine = 1,  // the user's custom effect on the computer (slot 0…11)
+    };
+
+    // `protocol` (not owned) must outlive the workspace. Reads the settings file at
+    // `settingsPath` (absent or unreadable: built-in effect 0 is the current state) and subscribes
+    // to EventRecvData.
+    CWorkSpace(CNvAudioProtocol* protocol, DeviceMgmtSource deviceMgmt, const QString& settingsPath,
+               QObject* parent = nullptr);
+    ~CWorkSpace() override;
+    CWorkSpace(const CWorkSpace&) = delete;
+    CWorkSpace& operator=(const CWorkSpace&) = delete;
+
+    // --- wiring -------------------------------------------------------------------------------
+    // Events are raised only while a sender is set (not owned; cleared when it is destroyed).
+    void SetEventSender(QObject* sender) { m_eventSender = sender; }
+    QObject* EventSender() const { return m_eventSender; }
+    // The control binder (not owned; null to detach).
+    void SetBinder(IParamBinder* binder) { m_binder = binder; }
+    IParamBinder* Binder() const { return m_binder; }
+
+    // --- link to the card ---------------------------------------------------------------------
+    // A device manager, the synchronised flag, and the manager reports the card connected.
+    bool IsReady() const;
+    bool IsSynchronised() const { return m_synchronised; }
+    bool HasSession() const { return m_session; }
+    // After a removal (clears the synchronised flag) or an arrival (reads the state); then
+    // EventDeviceChanged (queued).
+    void OnDeviceChanged(bool removed);
+    // Opens the session (0x90, 3 × 1000 ms) and applies the card's state. True when synchronised.
+    bool ReadDeviceState();
+    // Applies a 0x91 reply: the effect number selects a card effect (numbers above 9 read as 8),
+    // the other values are stored and shown; then the two +10 dB switches are set to 0.
+    void ApplyFullState(const uint8_t* reply);
+    // Saves the current state to "LastStatus"/"CurrentEffect", clears the synchronised flag and
+    // closes the session (0x90 with byte 4 = 0, 3 × 500 ms). True when the card answered.
+    bool CloseSession();
+    // The EventRecvData handler: 0x9E (values changed on the card) and 0x1F (levels).
+    void OnRecvDataEvent(const EventRecvData& event);
+
+    // --- parameter changes --------------------------------------------------------------------
+    // Changes one parameter from the program, with its side rules (mute, one-key noise reduction,
+    // the forbid events, scale and key travelling together), and schedules a flush when ready.
+    // False (nothing changes) for an id outside 0…43 or a value that is not a 12-bit raw value;
+    // ranges are the caller's business (the effect number carries values above its range).
+    bool SetParam(int id, int value);
+    // A bound control moved: SetParam, and for an equaliser band EventParamChanged.
+    void OnControlChanged(int paramId, int value);
+    int Value(int id) const;
+
+    // --- flush scheduler ----------------------------------------------------------------------
+    // mode 0: throttle (the first change of a quiet period goes out at once, later ones together
+    // when the interval has passed); other modes restart the timer on every change. With an
+    // interval of 0 (the state before this is called) every change is flushed at once.
+    void SetFlushScheduler(int mode, int intervalMs);
+    // While suspended nothing is flushed by SetParam; call FlushPending yourself.
+    void SuspendFlush(bool suspended) { m_flushSuspended = suspended; }
+    void ScheduleFlush();
+    void OnFlushTimer();
+    // Packs the pending changes into 0x94 (non-effect parameters) and 0x96 (effect parameters,
+    // parameter 4 first in every packet, `target` in byte 3) packets and sends them. Changes stay
+    // pending until their packets were acknowledged. True when everything went through.
+    bool FlushPending(int target = kTargetRunning);
+    const std::map<int, int>& PendingChanges() const { return m_pending; }
+
+    // Rewrites the bound controls from the model and raises EventParamChanged with the equaliser
+    // values. False (nothing done) without a binder.
+    bool RefreshControls();
+
+    // --- effects and presets ------------------------------------------------------------------
+    // Clears the pending effect-parameter changes and copies the record's name, flags, slot, file
+    // path and effect-parameter values into the current state.
+    void ApplyEffectRecord(const EffectRecord& record);
+    bool UseCardEffect(int n);
+    bool UseMyCustomEffect(int n);
+    bool SendCurrentEffect();
+    bool SendEffectValues(int target, const EffectRecord& record);
+    bool ApplyPreset(int group, int index);
+    bool ApplyGroupFromEffect(int effect, int group);
+    bool ApplyGroupFromStore(int group, const QString& key);
+    bool SaveCustomPreset(const QString& name, int group, int slot);
+    bool SaveCustomEffect(int kind, int slot, const QString& name);
+    void ResetCardCustomEffect(int n);
+
+    // --- effect files -------------------------------------------------------------------------
+    // Reads the file, applies its parameter values to the model and starts the upload (bulk-send
+    // worker; progress and result go to the protocol's bulk receiver as message 1125). False with
+    // nothing sent and the model unchanged when the file cannot be read or is refused, the target
+    // is outside 0…3, or an upload is still running. The reason is in LastError().
+    bool LoadEffectFile(const QString& path, int target);
+    // Makes a loaded file the current effect (effect number 164, file flag, path, name).
+    void SetEffectFile(const QString& name, const QString& path);
+    const EffectFileHeader& LastEffectFileHeader() const { return m_effectFileHeader; }
+    const QString& LastError() const { return m_lastError; }
+
+    // --- downloaded cloud effects -------------------------------------------------------------
+    // Appends the record and writes it under "DownloadEffect" with the new "count".
+    bool AddDownloadedEffect(const CloudEffectRecord& record);
+
+    // --- read access --------------------------------------------------------------------------
+    const EffectRecord& CurrentState() const { return m_current; }
+    const std::vector<ParamDef>& Definitions() const { return m_defs; }
+    const std::vector<Group>& Groups() const { return m_groups; }
+    const std::vector<EffectRecord>& CardEffects() const { return m_cardEffects; }
+    const std::vector<EffectRecord>& MyCustomEffects() const { return m_myEffects; }
+    const std::vector<CloudEffectRecord>& DownloadedEffects() const { return m_downloaded; }
+    const std::vector<PresetRecord>& PresetList(int group) const;
+    ProfileFile& Settings() { return m_settings; }
+    ICommDeviceMgmt* DeviceMgmt() const { return m_mgmt; }
+
+private:
+    void LoadSettings();
+    void LoadCustomPresets();
+    void LoadCustomEffects();
+    void LoadDownloadedEffects();
+    void ShowOnControl(int id, int value);
+    void StoreValue(int id, int value) { m_current.values[size_t(id)] = value; }
+    void ClearPendingEffectParams();
+    void QueueEffectParams(const EffectRecord& record);
+    bool SendSession(bool open, uint8_t* reply, int timeoutMs);
+    void FireSync(EventArgs& event);
+    void FireQueued(std::unique_ptr<EventArgs> event);
+    bool IsEffectParam(int id) const { return m_defs[size_t(id)].effect != 0; }
+    static int64_t NowMs();
+
+    CNvAudioProtocol* m_protocol;
+    DeviceMgmtSource m_deviceMgmtSource;
+    ICommDeviceMgmt* m_mgmt = nullptr;
+    IParamBinder* m_binder = nullptr;
+    QPointer<QObject> m_eventSender;
+    ProfileFile m_settings;
+
+    std::map<int, int> m_pending;  // parameter id → raw value not yet acknowledged by the card
+
+    int m_flushMode = 0;
+    int m_flushIntervalMs = 0;
+    std::optional<int64_t> m_lastFlushMs;
+    bool m_flushSuspended = false;
+    QTimer m_flushTimer;
+
+    EffectRecord m_current;
+    std::vector<ParamDef> m_defs;
+    std::vector<Group> m_groups;
+    std::vector<EffectRecord> m_cardEffects;
+    std::vector<CloudEffectRecord> m_downloaded;
+    std::vector<EffectRecord> m_myEffects;
+    std::map<QString, std::vector<int>> m_valueStore;  // never filled in this program
+    std::array<std::vector<PresetRecord>, kGroupCount> m_presets;
+
+    bool m_session = false;
+    bool m_synchronised = false;
+    EffectFileHeader m_effectFileHeader;
+    QString m_lastError;
+};
+
+}  // namespace k9
