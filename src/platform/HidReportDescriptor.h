@@ -15,8 +15,8 @@ struct HidReportLengths {
 };
 
 // Walks the descriptor's short items (global Report Size/Count/ID with Push/Pop, main
-// Input/Output) and sums the bits of each report. False for a truncated item, a long item or a
-// Pop without a Push.
+// Input/Output; long items are skipped) and sums the bits of each report. False for a truncated
+// item, a Pop without a Push or a report longer than the 16-bit count allows.
 bool ParseReportLengths(const uint8_t* descriptor, size_t size, HidReportLengths* lengths);
 
 }  // namespace k9

@@ -46,9 +46,11 @@ public:
     void SetReadErrorPauseMs(int ms) { m_readErrorPauseMs.store(ms); }
 
 private:
+    enum class WaitResult { kReply, kTimeout, kLinkLost };
+
     bool WriteFrame(const uint8_t* frame, int length);
     void TouchTraffic();
-    bool WaitReply(uint8_t* reply, unsigned generation, int timeoutMs);
+    WaitResult WaitReply(uint8_t* reply, unsigned generation, int timeoutMs);
     void ClearPendingWait();
 
     std::unique_ptr<CDataRecvThread> m_recvThread;
@@ -64,12 +66,13 @@ private:
 
     mutable std::mutex m_waitLock;  // guards the pending wait below
     std::condition_variable m_waitCv;
-    uint8_t m_expectedCmd = 0;      // 0 = nobody waits
+    bool m_waiting = false;         // a sender waits for m_expectedCmd
+    uint8_t m_expectedCmd = 0;
     bool m_replied = false;         // a matching frame is in m_replyCopy (auto-reset by the waiter)
     Frame m_replyCopy{};
     unsigned m_linkGeneration = 0;  // bumped by Disconnect to wake a waiting sender
 
-    std::mutex m_loopLock;  // guards m_loopExited
+    std::mutex m_loopLock;  // guards m_loopExited; its condition also ends the read-error pause
     std::condition_variable m_loopCv;
     bool m_loopExited = true;
 };

@@ -60,8 +60,9 @@ private:
 
     std::atomic<ICommDeviceMgmt*> m_mgmt{nullptr};
     std::atomic<bool> m_bulkBusy{false};
-    std::mutex m_bulkMutex;  // guards m_bulkThread (start, join) and m_bulkReceiver
+    std::mutex m_bulkMutex;  // guards m_bulkThread (start, join)
     std::thread m_bulkThread;
+    std::mutex m_receiverMutex;  // guards m_bulkReceiver; never held while joining
     QObject* m_bulkReceiver = nullptr;
 };
 
