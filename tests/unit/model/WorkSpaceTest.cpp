@@ -1,0 +1,290 @@
+// The workspace against the simulated card: session, parameter writes and their frames, card
+// notifications, events.
+#include "WorkSpaceFixture.h"
+
+namespace k9::test {
+namespace {
+
+TEST_F(WorkSpaceTest, ReadsTheCardStateAtConnection) {
+    CardSimulator::Params params = CardSimulator::BuiltInEffect(0);
+    params[0] = 3;
+    params[6] = 1;  // the +10 dB switches are always reset to 0
+    params[13] = 150;
+    m_sim->SetParams(params);
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(m_ws->IsReady());
+    EXPECT_TRUE(m_ws->HasSession());
+    EXPECT_EQ(m_ws->Value(0), 3);
+    EXPECT_EQ(m_ws->Value(13), 150);
+    EXPECT_EQ(m_ws->Value(6), 0);
+    EXPECT_EQ(m_ws->Value(7), 0);
+    EXPECT_EQ(m_ws->CurrentState().Name(), QStringLiteral("聊天"));
+    EXPECT_TRUE(Sent(CMD_SET_PARAMS).empty());  // nothing is sent back
+}
+
+TEST_F(WorkSpaceTest, EffectNumberTenInTheSessionReplySelectsEffectEight) {
+    CardSimulator::Params params = CardSimulator::BuiltInEffect(0);
+    params[kParamEffectNumber] = 10;
+    m_sim->SetParams(params);
+    RecordingBinder binder;
+    m_ws->SetBinder(&binder);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(m_ws->Value(kParamEffectNumber), 8);
+    EXPECT_EQ(m_ws->CurrentState().Name(), QStringLiteral("听湿录干"));
+    EXPECT_EQ(m_ws->Value(21), 152);  // EQ_7 of effect 8
+    EXPECT_EQ(Events(EventParamChanged::kId), 1);
+    EXPECT_EQ(m_lastChanged, (std::vector<std::pair<int, int>>{{4, 8}}));
+}
+
+TEST_F(WorkSpaceTest, NoCardMeansNotReadyAndChangesStayLocal) {
+    m_sim->UnplugNow();
+    EXPECT_FALSE(Connect());
+    EXPECT_FALSE(m_ws->IsReady());
+    EXPECT_TRUE(m_ws->SetParam(0, 2));
+    EXPECT_EQ(m_ws->Value(0), 2);
+    EXPECT_TRUE(m_ws->PendingChanges().empty());
+    EXPECT_FALSE(m_ws->UseCardEffect(3));
+    EXPECT_EQ(m_ws->Value(31), 210);  // the model still follows
+}
+
+TEST_F(WorkSpaceTest, SettingAnUnchangedValueSendsAndRaisesNothing) {
+    ASSERT_TRUE(Connect());
+    const int events = AllEvents();
+    EXPECT_TRUE(m_ws->SetParam(15, m_ws->Value(15)));
+    EXPECT_TRUE(m_sim->Traffic().empty());
+    EXPECT_EQ(AllEvents(), events);
+}
+
+TEST_F(WorkSpaceTest, RefusesIdsAndValuesOutsideTheWire) {
+    ASSERT_TRUE(Connect());
+    EXPECT_FALSE(m_ws->SetParam(44, 1));
+    EXPECT_FALSE(m_ws->SetParam(-1, 1));
+    EXPECT_FALSE(m_ws->SetParam(0, 0x1000));
+    EXPECT_FALSE(m_ws->SetParam(0, -1));
+    EXPECT_TRUE(m_sim->Traffic().empty());
+}
+
+TEST_F(WorkSpaceTest, ScaleAndKeyTravelTogether) {
+    ASSERT_TRUE(Connect());
+    const int effect = m_ws->Value(kParamEffectNumber);
+    m_ws->SetParam(kParamScale, m_ws->Value(kParamScale) ^ 1);
+    auto packets = Sent(CMD_SET_EFFECT_PARAMS);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0][3], 0);
+    EXPECT_EQ(Triples(packets[0]), (std::vector<ParamValue>{{4, effect | 0x40},
+                                                             {33, m_ws->Value(33)},
+                                                             {34, m_ws->Value(34)}}));
+    EXPECT_EQ(packets[0][62], 1);
+    EXPECT_TRUE(m_ws->PendingChanges().empty());
+    EXPECT_EQ(m_sim->GetParam(33), m_ws->Value(33));
+}
+
+TEST_F(WorkSpaceTest, EffectNumberAloneGoesWithoutTheComputerBit) {
+    ASSERT_TRUE(Connect());
+    m_ws->SetParam(kParamEffectNumber, 3);
+    auto packets = Sent(CMD_SET_EFFECT_PARAMS);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(Triples(packets[0]), (std::vector<ParamValue>{{4, 3}}));
+    EXPECT_EQ(m_sim->GetParam(31), 210);  // the card switched to its effect 3
+}
+
+TEST_F(WorkSpaceTest, ThrottleSendsTheLastValueWhenTheTimerFires) {
+    ASSERT_TRUE(Connect());
+    m_ws->SetFlushScheduler(0, 200);
+    m_ws->SetParam(0, 1);  // first change of a quiet period: at once
+    ASSERT_EQ(Sent(CMD_SET_PARAMS).size(), 1u);
+    m_ws->SetParam(0, 2);
+    m_ws->SetParam(0, 3);
+    m_ws->SetParam(0, 4);
+    EXPECT_EQ(Sent(CMD_SET_PARAMS).size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Sent(CMD_SET_PARAMS).size() == 2; }, 1000));
+    auto packets = Sent(CMD_SET_PARAMS);
+    EXPECT_EQ(Triples(packets[1]), (std::vector<ParamValue>{{0, 4}}));
+    EXPECT_EQ(m_sim->GetParam(0), 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sent(CMD_SET_PARAMS).size(), 2u);
+}
+
+TEST_F(WorkSpaceTest, SuspendedSchedulerLeavesTheFlushToTheCaller) {
+    ASSERT_TRUE(Connect());
+    m_ws->SuspendFlush(true);
+    m_ws->SetParam(0, 1);
+    m_ws->SetParam(15, 150);
+    m_ws->SetParam(1, 2);
+    EXPECT_TRUE(m_sim->Traffic().empty());
+    EXPECT_TRUE(m_ws->FlushPending());
+    auto plain = Sent(CMD_SET_PARAMS);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(Triples(plain[0]), (std::vector<ParamValue>{{0, 1}, {1, 2}}));
+    EXPECT_EQ(Sent(CMD_SET_EFFECT_PARAMS).size(), 1u);
+}
+
+TEST_F(WorkSpaceTest, OneKeyNoiseReduction) {
+    RecordingBinder binder;
+    m_ws->SetBinder(&binder);
+    ASSERT_TRUE(Connect());
+    m_ws->SetParam(kParamNoiseLevel, 10);
+    m_sim->ClearTraffic();
+    m_events.clear();
+    m_ws->SetParam(kParamOneKeyNoise, 1);
+    EXPECT_EQ(m_ws->Value(kParamNoiseLevel), 70);
+    EXPECT_EQ(binder.shown[8000 + kParamNoiseLevel], 70);
+    auto packets = Sent(CMD_SET_PARAMS);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(Triples(packets[0]), (std::vector<ParamValue>{{11, 1}}));
+    EXPECT_EQ(Events(EventForbidNoiseReductionLevelParam::kId), 1);
+    EXPECT_TRUE(m_lastForbidOn);
+    EXPECT_EQ(Events(EventForbidOpreateWindow::kId), 1);
+    m_ws->SetParam(kParamOneKeyNoise, 0);
+    EXPECT_EQ(m_ws->Value(kParamNoiseLevel), 30);
+    EXPECT_FALSE(m_lastForbidOn);
+}
+
+TEST_F(WorkSpaceTest, ForbidOperateEventForTheSwitchesOfTheWindow) {
+    ASSERT_TRUE(Connect());
+    for (int id : {6, 7, 10, 12, 25}) {
+        m_events.clear();
+        m_ws->SetParam(id, m_ws->Value(id) == 0 ? 1 : 0);
+        EXPECT_EQ(Events(EventForbidOpreateWindow::kId), 1) << id;
+    }
+    m_events.clear();
+    m_ws->SetParam(8, m_ws->Value(8) == 0 ? 1 : 0);
+    EXPECT_EQ(Events(EventForbidOpreateWindow::kId), 0);
+}
+
+TEST_F(WorkSpaceTest, MicrophoneVolumeClearsMute) {
+    ASSERT_TRUE(Connect());
+    m_ws->SetParam(kParamMicMute, 1);
+    m_sim->ClearTraffic();
+    m_ws->SetParam(kParamMicVolume, 5);
+    EXPECT_EQ(m_ws->Value(kParamMicMute), 0);
+    // Only the volume is sent; the card unmutes on its own.
+    EXPECT_EQ(Triples(Sent(CMD_SET_PARAMS).at(0)), (std::vector<ParamValue>{{0, 5}}));
+}
+
+TEST_F(WorkSpaceTest, EventsNeedASender) {
+    m_ws->SetEventSender(nullptr);
+    ASSERT_TRUE(Connect());
+    m_ws->SetParam(kParamOneKeyNoise, 1);
+    m_ws->OnControlChanged(15, 150);
+    EXPECT_EQ(AllEvents(), 0);
+}
+
+TEST_F(WorkSpaceTest, EqualiserControlChangeRaisesParamChanged) {
+    ASSERT_TRUE(Connect());
+    m_ws->OnControlChanged(15, 150);
+    EXPECT_EQ(m_lastChanged, (std::vector<std::pair<int, int>>{{15, 150}}));
+    m_events.clear();
+    m_ws->OnControlChanged(0, 2);
+    EXPECT_EQ(Events(EventParamChanged::kId), 0);
+}
+
+TEST_F(WorkSpaceTest, CardKnobChangesArriveAsNotifications) {
+    RecordingBinder binder;
+    m_ws->SetBinder(&binder);
+    ASSERT_TRUE(Connect());
+    m_events.clear();
+    m_sim->TurnKnob(kParamMicVolume, 7);
+    ASSERT_TRUE(WaitFor([&] { return m_ws->Value(kParamMicVolume) == 7; }));
+    EXPECT_EQ(binder.shown[8000], 7);
+    EXPECT_EQ(m_lastChanged, (std::vector<std::pair<int, int>>{{0, 7}}));
+    EXPECT_TRUE(m_ws->PendingChanges().empty());
+    EXPECT_TRUE(Sent(CMD_SET_PARAMS).empty());  // nothing goes back
+    auto acks = Sent(CMD_PARAM_NOTIFY_ACK);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0][3], 0xFF);
+}
+
+TEST_F(WorkSpaceTest, CardEffectSwitchFromTheCard) {
+    ASSERT_TRUE(Connect());
+    m_sim->TurnKnob(kParamEffectNumber, 2);
+    ASSERT_TRUE(WaitFor([&] { return Events(EventClearPresetBtnStatu::kId) == 1; }));
+    EXPECT_EQ(m_ws->CurrentState().Name(), QStringLiteral("喊麦"));
+    EXPECT_EQ(m_ws->Value(16), 170);
+}
+
+TEST_F(WorkSpaceTest, EffectNumberTenFromTheCardIsStoredButNotApplied) {
+    ASSERT_TRUE(Connect());
+    m_sim->TurnKnob(kParamEffectNumber, 10);
+    ASSERT_TRUE(WaitFor([&] { return m_ws->Value(kParamEffectNumber) == 10; }));
+    EXPECT_EQ(m_ws->CurrentState().Name(), QStringLiteral("聊天"));
+    EXPECT_EQ(m_ws->Value(15), 142);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Events(EventClearPresetBtnStatu::kId), 0);
+}
+
+TEST_F(WorkSpaceTest, NotificationStopsAtAnUnknownId) {
+    RecordingBinder binder;
+    m_ws->SetBinder(&binder);
+    ASSERT_TRUE(Connect());
+    m_events.clear();
+    binder.updates = 0;
+    EventRecvData frame;
+    frame.data[0] = CMD_PARAM_NOTIFY;
+    frame.data[4] = 3;
+    PutTriple(&frame.data[5], 1, 2);
+    PutTriple(&frame.data[8], 44, 1);
+    PutTriple(&frame.data[11], 2, 3);
+    m_ws->OnRecvDataEvent(frame);
+    EXPECT_EQ(m_ws->Value(1), 2);
+    EXPECT_NE(m_ws->Value(2), 3);
+    EXPECT_EQ(binder.updates, 1);  // no refresh
+    EXPECT_EQ(AllEvents(), 0);
+}
+
+TEST_F(WorkSpaceTest, OneKeyNoiseReductionFromTheCard) {
+    ASSERT_TRUE(Connect());
+    m_sim->TurnKnob(kParamOneKeyNoise, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_ws->Value(kParamOneKeyNoise) == 1; }));
+    EXPECT_EQ(m_ws->Value(kParamNoiseLevel), 70);
+    EXPECT_EQ(Events(EventForbidNoiseReductionLevelParam::kId), 1);
+}
+
+TEST_F(WorkSpaceTest, LevelReportsOnlyDuringASession) {
+    EventRecvData levels;
+    levels.data[0] = CMD_LEVEL_REPORT;
+    levels.data[4] = 40;
+    m_ws->OnRecvDataEvent(levels);
+    EXPECT_EQ(Events(EventVolumeRecvData::kId), 0);
+    ASSERT_TRUE(Connect());
+    m_ws->OnRecvDataEvent(levels);
+    EXPECT_EQ(Events(EventVolumeRecvData::kId), 1);
+}
+
+TEST_F(WorkSpaceTest, RefreshControls) {
+    EXPECT_FALSE(m_ws->RefreshControls());
+    EXPECT_EQ(Events(EventParamChanged::kId), 0);
+    RecordingBinder binder;
+    m_ws->SetBinder(&binder);
+    EXPECT_TRUE(m_ws->RefreshControls());
+    EXPECT_EQ(m_lastChanged.size(), 10u);  // the equaliser bands
+    EXPECT_EQ(binder.shown.count(8000 + 13), 0u);  // exciter: not refreshed
+    EXPECT_EQ(binder.shown[8000 + 15], 142);
+}
+
+TEST_F(WorkSpaceTest, CloseSessionSavesTheStateAndClosesTheSession) {
+    ASSERT_TRUE(Connect());
+    m_ws->SetParam(17, 200);
+    m_sim->ClearTraffic();
+    EXPECT_TRUE(m_ws->CloseSession());
+    EXPECT_FALSE(m_ws->IsReady());
+    auto closes = Sent(CMD_SESSION);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0][4], 0);
+    m_builder->GetDeviceMgmt()->Disconnect();
+    MakeWorkSpace();
+    EXPECT_EQ(m_ws->Value(17), 200);
+}
+
+TEST_F(WorkSpaceTest, DeviceChangedIsQueued) {
+    ASSERT_TRUE(Connect());
+    m_ws->OnDeviceChanged(true);
+    EXPECT_FALSE(m_ws->IsSynchronised());
+    EXPECT_EQ(Events(EventDeviceChanged::kId), 0);
+    ASSERT_TRUE(WaitFor([&] { return Events(EventDeviceChanged::kId) == 1; }));
+    m_ws->OnDeviceChanged(false);
+    EXPECT_TRUE(m_ws->IsReady());
+}
+
+}  // namespace
+}  // namespace k9::test
