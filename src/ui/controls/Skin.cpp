@@ -1,0 +1,164 @@
+#include "ui/controls/Skin.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <array>
+
+#include "core/base/Log.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kStateCount = 8;  // 4 states x (unchecked, checked)
+
+const char* StateSuffix(int index) {
+    static constexpr std::array<const char*, kStateCount> kSuffixes = {
+        "", "_hover", "_pushed", "_disabled", "_checked", "_checked_hover", "_checked_pushed", "_checked_disabled"};
+    return kSuffixes[static_cast<size_t>(index)];
+}
+
+QString StripReference(const QString& reference) {
+    QString name = reference.trimmed();
+    const int colon = name.indexOf(QLatin1Char(':'));
+    // "IMG.Bitmap:name" and "skin:name" name a skin; ":/path" is a resource path.
+    if (colon > 0) name = name.mid(colon + 1);
+    return name;
+}
+
+// One image of one state: a vector renderer or a bitmap.
+struct Image {
+    std::unique_ptr<QSvgRenderer> svg;
+    QImage bitmap;
+    bool IsNull() const { return !svg && bitmap.isNull(); }
+    QSize Size() const { return svg ? svg->defaultSize() : bitmap.size(); }
+    void Render(QPainter& p, const QRectF& target) const {
+        if (svg) {
+            svg->render(&p, target);
+        } else {
+            p.drawImage(target, bitmap);
+        }
+    }
+};
+
+QMargins ReadMargins(const QString& svgPath) {
+    QFile f(svgPath);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    static const QRegularExpression kMargins(QStringLiteral("data-margins=\"(\\d+),(\\d+),(\\d+),(\\d+)\""));
+    const QRegularExpressionMatch m = kMargins.match(QString::fromUtf8(f.read(4096)));
+    if (!m.hasMatch()) return {};
+    return QMargins(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+}
+
+Image LoadImage(const QString& base, QMargins* margins) {
+    Image image;
+    const QString svgPath = base.endsWith(QLatin1String(".svg")) ? base : base + QStringLiteral(".svg");
+    if (QFile::exists(svgPath)) {
+        auto renderer = std::make_unique<QSvgRenderer>(svgPath);
+        if (renderer->isValid()) {
+            renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
+            image.svg = std::move(renderer);
+            if (margins) *margins = ReadMargins(svgPath);
+            return image;
+        }
+        K9_FAIL("invalid vector image %s", qUtf8Printable(svgPath));
+    }
+    const QString pngPath = base.endsWith(QLatin1String(".png")) ? base : base + QStringLiteral(".png");
+    if (QFile::exists(pngPath)) image.bitmap.load(pngPath);
+    return image;
+}
+
+QString BasePath(const QString& name) {
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String(":/"))) {
+        QString base = name;
+        if (base.endsWith(QLatin1String(".svg")) || base.endsWith(QLatin1String(".png"))) base.chop(4);
+        return base;
+    }
+    return QStringLiteral(":/skins/") + name;
+}
+
+}  // namespace
+
+struct Skin::Impl {
+    std::array<Image, kStateCount> images;
+    QMargins margins;
+
+    const Image& Pick(SkinState state, bool checked) const {
+        const int s = static_cast<int>(state);
+        const int wanted = (checked ? 4 : 0) + s;
+        if (!images[static_cast<size_t>(wanted)].IsNull()) return images[static_cast<size_t>(wanted)];
+        // A checked state without its own image keeps the checked look; then the plain one.
+        if (checked && !images[4].IsNull()) return images[4];
+        if (!images[static_cast<size_t>(s)].IsNull()) return images[static_cast<size_t>(s)];
+        return images[0];
+    }
+};
+
+Skin::Skin(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Skin::~Skin() = default;
+
+const Skin* Skin::Find(const QString& reference) {
+    static QHash<QString, std::shared_ptr<Skin>> cache;
+    static QSet<QString> missing;
+    const QString name = StripReference(reference);
+    if (name.isEmpty()) return nullptr;
+    if (auto it = cache.constFind(name); it != cache.constEnd()) return it->get();
+    if (missing.contains(name)) return nullptr;
+
+    auto impl = std::make_unique<Impl>();
+    const QString base = BasePath(name);
+    impl->images[0] = LoadImage(base, &impl->margins);
+    if (impl->images[0].IsNull()) {
+        K9_FAIL("skin %s not found", qUtf8Printable(name));
+        missing.insert(name);
+        return nullptr;
+    }
+    for (int i = 1; i < kStateCount; ++i) {
+        impl->images[static_cast<size_t>(i)] = LoadImage(base + QString::fromLatin1(StateSuffix(i)), nullptr);
+    }
+    std::shared_ptr<Skin> skin(new Skin(std::move(impl)));
+    cache.insert(name, skin);
+    return skin.get();
+}
+
+QSize Skin::Size() const { return m_impl->images[0].Size(); }
+
+QMargins Skin::Margins() const { return m_impl->margins; }
+
+void Skin::Draw(QPainter& painter, const QRectF& rect, SkinState state, bool checked) const {
+    const Image& image = m_impl->Pick(state, checked);
+    if (image.IsNull() || rect.isEmpty()) return;
+    const QMargins m = m_impl->margins;
+    const QSizeF src = image.Size();
+    if (m.isNull() || rect.width() < m.left() + m.right() || rect.height() < m.top() + m.bottom()) {
+        image.Render(painter, rect);
+        return;
+    }
+    // Nine-slice: each cell of the source maps onto its cell of the target; the whole image is
+    // rendered under that cell's transform, clipped to the cell, so corners stay vector-sharp.
+    const std::array<qreal, 4> sx = {0, qreal(m.left()), src.width() - m.right(), src.width()};
+    const std::array<qreal, 4> sy = {0, qreal(m.top()), src.height() - m.bottom(), src.height()};
+    const std::array<qreal, 4> dx = {rect.left(), rect.left() + m.left(), rect.right() - m.right(), rect.right()};
+    const std::array<qreal, 4> dy = {rect.top(), rect.top() + m.top(), rect.bottom() - m.bottom(), rect.bottom()};
+    for (size_t row = 0; row < 3; ++row) {
+        for (size_t col = 0; col < 3; ++col) {
+            const qreal sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+            const qreal dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
+            const qreal kx = dw / sw, ky = dh / sh;
+            painter.save();
+            painter.setClipRect(QRectF(dx[col], dy[row], dw, dh), Qt::IntersectClip);
+            const QRectF whole(dx[col] - sx[col] * kx, dy[row] - sy[row] * ky, src.width() * kx, src.height() * ky);
+            image.Render(painter, whole);
+            painter.restore();
+        }
+    }
+}
+
+}  // namespace ui
