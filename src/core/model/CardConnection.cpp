@@ -31,7 +31,10 @@ void CCardConnection::OnDevicePnp(bool removed, const QString& devicePath) {
     ICommDeviceMgmt* mgmt = m_builder.GetDeviceMgmt();
     if (mgmt == nullptr) return;
     if (removed) {
-        if (!mgmt->IsConnected() || devicePath.compare(m_builder.GetCurrentPath(), Qt::CaseInsensitive) != 0) return;
+        // A transport whose device has gone may already report itself closed, so the open path
+        // decides, not IsConnected().
+        const QString current = m_builder.GetCurrentPath();
+        if (current.isEmpty() || devicePath.compare(current, Qt::CaseInsensitive) != 0) return;
         mgmt->Disconnect();
         if (m_removalPauseMs > 0) QThread::msleep(static_cast<unsigned long>(m_removalPauseMs));
         m_workspace.OnDeviceChanged(true);

@@ -22,7 +22,7 @@ public:
     // unsynchronised until an arrival.
     bool ConnectAtStart();
 
-    // Removal of the open card: Disconnect, pause, then the workspace's OnDeviceChanged(true);
+    // Removal of the open card (the builder's current path, compared ignoring case): Disconnect, pause, then the workspace's OnDeviceChanged(true);
     // removals of other paths are ignored. Arrival of a card (ids 0x2B53/0x0085) while none is
     // open: ConnectPath, then OnDeviceChanged(false) whether or not it connected; other arrivals
     // are ignored.
