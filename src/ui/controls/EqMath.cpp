@@ -1,0 +1,168 @@
+#include "ui/controls/EqMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/Log.h"
+#include "ui/controls/EqFilterType.h"
+
+namespace ui {
+
+namespace EqMath {
+
+namespace {
+
+// Damping of the fixed second-order pass sections (2·Q of each section).
+double PassFilterDamping(EqFilterType type) {
+    switch (type) {
+        case EqFilterType::LowPass2:
+        case EqFilterType::HighPass2:
+            return 1.4142135624;
+        case EqFilterType::LowPass4:
+        case EqFilterType::HighPass4:
+            return 2.61312592975;
+        default:
+            return 1.1547005384;
+    }
+}
+
+void SetFlat(EqBand& band) {
+    band.a0 = 1.0;
+    band.a1 = 0.0;
+    band.a2 = 0.0;
+    band.b0 = 1.0;
+    band.b1 = 0.0;
+    band.b2 = 0.0;
+}
+
+struct Raw {
+    double a0, a1, a2, b0, b1, b2;
+};
+
+Raw LowShelf(double A, double c, double M) {
+    return Raw{(A + 1) + (A - 1) * c + M,       -2 * ((A - 1) + (A + 1) * c),
+               (A + 1) + (A - 1) * c - M,       A * ((A + 1) - (A - 1) * c + M),
+               2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - M)};
+}
+
+Raw HighShelf(double A, double c, double M) {
+    return Raw{(A + 1) - (A - 1) * c + M,        2 * ((A - 1) - (A + 1) * c),
+               (A + 1) - (A - 1) * c - M,        A * ((A + 1) + (A - 1) * c + M),
+               -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - M)};
+}
+
+bool IsPassFilter(EqFilterType type) {
+    const int t = static_cast<int>(type);
+    return t >= static_cast<int>(EqFilterType::LowPass2) && t <= static_cast<int>(EqFilterType::HighPassB);
+}
+
+bool IsLowPass(EqFilterType type) {
+    return type == EqFilterType::LowPass2 || type == EqFilterType::LowPass4 || type == EqFilterType::LowPassB;
+}
+
+}  // namespace
+
+int ClampZeroXFreq(int zeroXFreq) { return std::clamp(zeroXFreq, kMinZeroXFreq, kMaxZeroXFreq); }
+
+EqFrequencyTable BuildFrequencyTable(int zeroXFreq) {
+    EqFrequencyTable table;
+    table.zeroXFreq = zeroXFreq;
+    const double l0 = std::log10(zeroXFreq * kPi / kAxisEndFreq);
+    const double step = (std::log10(kPi) - l0) / kPointCount;
+    table.omega.resize(kPointCount);
+    table.cos1.resize(kPointCount);
+    table.sin1.resize(kPointCount);
+    table.cos2.resize(kPointCount);
+    table.sin2.resize(kPointCount);
+    for (int i = 0; i < kPointCount; ++i) {
+        const double w = std::pow(10.0, l0 + i * step);
+        table.omega[i] = w;
+        table.cos1[i] = std::cos(w);
+        table.sin1[i] = std::sin(w);
+        table.cos2[i] = std::cos(2.0 * w);
+        table.sin2[i] = std::sin(2.0 * w);
+    }
+    return table;
+}
+
+double PointFrequency(int zeroXFreq, int index) {
+    return zeroXFreq * std::pow(kAxisEndFreq / zeroXFreq, static_cast<double>(index) / kPointCount);
+}
+
+void ComputeCoefficients(EqBand& band) {
+    if (band.type < 0 || band.type > kEqFilterTypeMax) return;
+    const auto type = static_cast<EqFilterType>(band.type);
+    if (type == EqFilterType::Keep) return;
+
+    const double A = std::pow(10.0, band.gain / 40.0);
+    const double w0 = kTwoPi * band.frequency / kSampleRate;
+    const double s = std::sin(w0);
+    const double c = std::cos(w0);
+    Raw raw{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    switch (type) {
+        case EqFilterType::LowShelf:
+            raw = LowShelf(A, c, std::sqrt(2.0 * A) * s / band.q);
+            break;
+        case EqFilterType::HighShelf:
+            raw = HighShelf(A, c, std::sqrt(2.0 * A) * s / band.q);
+            break;
+        case EqFilterType::Peaking: {
+            const double alpha = s / (2.0 * band.q);
+            raw = Raw{1.0 + alpha / A, -2.0 * c, 1.0 - alpha / A, 1.0 + alpha * A, -2.0 * c, 1.0 - alpha * A};
+            break;
+        }
+        default:
+            if (IsPassFilter(type)) {
+                const double beta = s / PassFilterDamping(type);
+                if (IsLowPass(type)) {
+                    raw = Raw{1.0 + beta, -2.0 * c, 1.0 - beta, (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0};
+                } else {
+                    raw = Raw{1.0 + beta, -2.0 * c, 1.0 - beta, (1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0};
+                }
+            }
+            break;
+    }
+    band.a0 = 1.0;
+    band.a1 = raw.a1 / raw.a0;
+    band.a2 = raw.a2 / raw.a0;
+    band.b0 = raw.b0 / raw.a0;
+    band.b1 = raw.b1 / raw.a0;
+    band.b2 = raw.b2 / raw.a0;
+
+    const bool shelfOrPeak =
+        type == EqFilterType::LowShelf || type == EqFilterType::Peaking || type == EqFilterType::HighShelf;
+    if ((shelfOrPeak && band.gain == 0.0) || type == EqFilterType::Flat) {
+        SetFlat(band);
+    } else if (IsPassFilter(type) &&
+               (band.frequency < kPassFilterMinFreq || band.frequency > kPassFilterMaxFreq)) {
+        SetFlat(band);
+    }
+    const bool finite = std::isfinite(band.a1) && std::isfinite(band.a2) && std::isfinite(band.b0) &&
+                        std::isfinite(band.b1) && std::isfinite(band.b2);
+    if (!finite) {
+        K9_FAIL("band type %d at %.1f Hz, %.2f dB, Q %.3f has no valid filter; drawn flat", band.type,
+                band.frequency, band.gain, band.q);
+        SetFlat(band);
+    }
+}
+
+void ComputeResponse(EqBand& band, const EqFrequencyTable& table) {
+    const int n = table.PointCount();
+    band.response.assign(n, 0.0);
+    if (band.gain > -0.001 && band.gain < 0.001) return;
+    for (int i = 0; i < n; ++i) {
+        // e^(-jω) = cos ω − j sin ω, e^(-2jω) = cos 2ω − j sin 2ω
+        const double nr = band.b0 + band.b1 * table.cos1[i] + band.b2 * table.cos2[i];
+        const double ni = -(band.b1 * table.sin1[i] + band.b2 * table.sin2[i]);
+        const double dr = band.a0 + band.a1 * table.cos1[i] + band.a2 * table.cos2[i];
+        const double di = -(band.a1 * table.sin1[i] + band.a2 * table.sin2[i]);
+        const double num = nr * nr + ni * ni;
+        const double den = dr * dr + di * di;
+        const double db = 10.0 * std::log10(num / den);  // 20·log10(|N| / |D|)
+        band.response[i] = std::isfinite(db) ? db : 0.0;
+    }
+}
+
+}  // namespace EqMath
+
+}  // namespace ui

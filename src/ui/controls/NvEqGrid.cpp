@@ -1,0 +1,22 @@
+#include "ui/controls/NvEqGrid.h"
+
+#include <QPainter>
+
+#include "ui/controls/NvEQ.h"
+#include "ui/controls/NvEqGridPainter.h"
+
+namespace ui {
+
+NvEqGrid::NvEqGrid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+NvEQ* NvEqGrid::Owner() const { return qobject_cast<NvEQ*>(parentWidget()); }
+
+void NvEqGrid::paintEvent(QPaintEvent*) {
+    const NvEQ* eq = Owner();
+    if (!eq) return;
+    QPainter painter(this);
+    NvEqGridPainter::Paint(painter, rect(), eq->Settings(), eq->Layout(),
+                           palette().color(QPalette::WindowText), font());
+}
+
+}  // namespace ui

@@ -1,0 +1,26 @@
+#pragma once
+// The equaliser's scale ("nveqgrid"), a child of NvEQ: dB and frequency lines with labels, drawn in
+// the widget's text colour (palette WindowText, QSS "color") and font. Lets the mouse through to the
+// handles and the NvEQ beneath. UI thread only.
+
+#include <QWidget>
+
+namespace ui {
+
+class NvEQ;
+
+class NvEqGrid : public QWidget {
+    Q_OBJECT
+    Q_CLASSINFO("ControlClass", "nveqgrid")
+
+  public:
+    explicit NvEqGrid(QWidget* parent = nullptr);
+
+    // The NvEQ this grid belongs to (its parent), or nullptr.
+    NvEQ* Owner() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace ui

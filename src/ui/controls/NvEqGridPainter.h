@@ -1,0 +1,33 @@
+#pragma once
+// Draws the equaliser's scale: horizontal dB lines with "%ddB" labels and vertical frequency lines
+// with their labels. Pure drawing; the margins and plot geometry come from the owning NvEQ and are
+// applied to `rect`, so it can render into a QImage in tests.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+
+#include "ui/controls/NvEQLayout.h"
+#include "ui/controls/NvEQSettings.h"
+
+class QPainter;
+
+namespace ui {
+
+class NvEqGridPainter {
+  public:
+    static void Paint(QPainter& painter, const QRect& rect, const NvEQSettings& settings,
+                      const NvEQLayout& layout, const QColor& color, const QFont& font);
+
+    // x of the vertical line at `frequency` inside `rect` (plot width from `layout`).
+    static int FrequencyLineX(const QRect& rect, const NvEQSettings& settings, const NvEQLayout& layout,
+                              double frequency);
+
+  private:
+    static void PaintDbLines(QPainter& painter, const QRect& rect, const NvEQSettings& s,
+                             const NvEQLayout& l);
+    static void PaintFrequencyLines(QPainter& painter, const QRect& rect, const NvEQSettings& s,
+                                    const NvEQLayout& l);
+};
+
+}  // namespace ui
