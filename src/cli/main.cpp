@@ -1,0 +1,52 @@
+// k9ctl: reads and changes the K9 Max sound card from the command line.
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "cli/CliCommands.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+#include "core/base/Log.h"
+
+using namespace k9;
+
+namespace {
+
+int Exit(ExitCode code, const QString& message) {
+    if (!message.isEmpty()) std::fprintf(stderr, "k9ctl: %s\n", qUtf8Printable(message));
+    if (code == ExitCode::kUsage) std::fputs("Try 'k9ctl --help'.\n", stderr);
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("k9ctl"));
+
+    CliOptions options;
+    QString error;
+    if (!ParseCliOptions(app.arguments().mid(1), &options, &error)) return Exit(ExitCode::kUsage, error);
+    if (options.help) {
+        std::fputs(CliUsage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    // Diagnostics stay off the terminal unless frames are traced as well.
+    SetLogStderrLevel(options.trace ? kLogFailure : kLogFailure + 1);
+
+    CCliCommands commands(options);
+    ExitCode code = commands.Check(&error);
+    if (code != ExitCode::kOk) return Exit(code, error);
+
+    CCliSession session(options);
+    if (!commands.NeedsSession()) return Exit(commands.ListDevices(session, &error), error);
+    code = session.Open(&error);
+    if (code != ExitCode::kOk) return Exit(code, error);
+    code = commands.Run(session, &error);
+    if (!session.Close() && code == ExitCode::kOk) {
+        code = ExitCode::kFailure;
+        error = QStringLiteral("a change did not reach the card");
+    }
+    return Exit(code, code == ExitCode::kOk ? QString() : error);
+}
