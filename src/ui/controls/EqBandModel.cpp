@@ -89,9 +89,12 @@ void EqBandModel::Recompute(EqBand& band) {
 
 void EqBandModel::Resum() {
     m_total.assign(static_cast<std::size_t>(m_table.PointCount()), 0.0);
+    double* total = m_total.data();
+    const std::size_t n = m_total.size();
     for (const EqBand& band : m_bands) {
-        for (std::size_t i = 0; i < m_total.size() && i < band.response.size(); ++i)
-            m_total[i] += band.response[i];
+        if (band.response.size() != n) continue;
+        const double* response = band.response.data();
+        for (std::size_t i = 0; i < n; ++i) total[i] += response[i];
     }
 }
 

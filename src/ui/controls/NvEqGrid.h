@@ -14,6 +14,8 @@ class NvEqGrid : public QWidget {
     Q_CLASSINFO("ControlClass", "nveqgrid")
 
   public:
+    static constexpr int kLabelPixelSize = 10;
+
     explicit NvEqGrid(QWidget* parent = nullptr);
 
     // The NvEQ this grid belongs to (its parent), or nullptr.
