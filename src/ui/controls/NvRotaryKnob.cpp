@@ -142,8 +142,13 @@ QPoint NvRotaryKnob::ScaleEnd(bool atStart) const {
     return QPoint(static_cast<int>(atStart ? m_centre.x() - dx : m_centre.x() + dx), static_cast<int>(y));
 }
 
+void NvRotaryKnob::EnsureGeometry() {
+    if (m_geometrySize != size()) UpdateGeometry();
+}
+
 void NvRotaryKnob::UpdateGeometry() {
     const QRect r = rect();
+    m_geometrySize = r.size();
     m_centre = QPoint((r.left() + r.left() + r.width()) / 2, (r.top() + r.top() + r.height()) / 2);
     m_valuePerDegree = (maximum() - minimum()) / (360.0 - m_includedAngle);
     m_startAngle = 90.0 + m_includedAngle / 2;
@@ -152,6 +157,7 @@ void NvRotaryKnob::UpdateGeometry() {
 }
 
 void NvRotaryKnob::MapPoint(const QPoint& pt) {
+    EnsureGeometry();
     const int cx = m_centre.x(), cy = m_centre.y();
     const int dx = pt.x() - cx, dy = pt.y() - cy;
     const double half = m_includedAngle / 2;
@@ -184,6 +190,7 @@ void NvRotaryKnob::MapPoint(const QPoint& pt) {
 }
 
 void NvRotaryKnob::paintEvent(QPaintEvent*) {
+    EnsureGeometry();
     QPainter p(this);
     KnobLook look;
     look.client = rect();

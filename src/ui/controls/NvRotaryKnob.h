@@ -90,6 +90,8 @@ protected:
 
 private:
     void UpdateGeometry();
+    // Runs the size handler when the size changed without a resize event (a hidden widget).
+    void EnsureGeometry();
     double SweepForValue() const;
     QPoint ScaleEnd(bool atStart) const;
     // Maps a point to sweep, dot and value (value clamped to the range).
@@ -107,6 +109,7 @@ private:
     QPoint m_pointerOffset;
     QString m_pointerType;
 
+    QSize m_geometrySize;
     QPoint m_centre;
     double m_valuePerDegree = 0;
     double m_startAngle = 105;

@@ -48,7 +48,12 @@ void SHotKeyCtrl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (HotKey::IsModifierKey(key)) {
-        SetHotKey(0, flags);
+        // QKeyEvent reports a modifier key's own flag differently per platform; the key is down.
+        uint16_t own = 0;
+        if (key == Qt::Key_Control) own = HotKey::kModCtrl;
+        if (key == Qt::Key_Alt || key == Qt::Key_AltGr) own = HotKey::kModAlt;
+        if (key == Qt::Key_Shift) own = HotKey::kModShift;
+        SetHotKey(0, flags | own);
         return;
     }
     const uint16_t vk = HotKey::VirtualKeyFromQt(key, mods);

@@ -12,6 +12,16 @@
 
 #include "core/base/Log.h"
 
+// The artwork is compiled into the k9res library; a static library's resource initialiser is only
+// linked when something refers to it, so the skins refer to it here.
+static void InitSkinResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(k9res);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace ui {
 
 namespace {
@@ -106,6 +116,7 @@ Skin::~Skin() = default;
 const Skin* Skin::Find(const QString& reference) {
     static QHash<QString, std::shared_ptr<Skin>> cache;
     static QSet<QString> missing;
+    InitSkinResources();
     const QString name = StripReference(reference);
     if (name.isEmpty()) return nullptr;
     if (auto it = cache.constFind(name); it != cache.constEnd()) return it->get();
