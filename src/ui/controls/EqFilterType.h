@@ -4,12 +4,15 @@
 
 namespace ui {
 
+// The pass filters are single second-order sections whose damping is fixed by the type, not taken
+// from the band's Q: a Butterworth section (Q 0.707), the high-Q section of a fourth-order
+// Butterworth (Q 1.307) and a Bessel section (Q 0.577).
 enum class EqFilterType : int {
     Flat = 0,  // band off
     LowShelf = 1,
     Peaking = 2,
     HighShelf = 3,
-    LowPass2 = 4,  // second-order sections; the damping is fixed by the type, not by the band's Q
+    LowPass2 = 4,
     HighPass2 = 5,
     LowPass4 = 6,
     HighPass4 = 7,

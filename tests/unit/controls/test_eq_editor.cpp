@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ui/controls/ControlUtil.h"
 #include "ui/controls/EqMath.h"
@@ -396,4 +398,15 @@ TEST(SMoveThumbPainterTest, ShadesFromTheCentreToALighterRim) {
     const QColor nearRim = image.pixelColor(10, 3);
     EXPECT_LT(std::abs(centre.red() - 33), 12);
     EXPECT_GT(nearRim.red(), centre.red());
+}
+
+TEST(EqEditorLayout, ChangingTheLeftEdgeRecomputesTheCurveOnTheNewAxis) {
+    NvEQ eq;
+    ASSERT_TRUE(eq.AddBand(2, 1000, 6, 1.7));
+    ASSERT_TRUE(eq.SetBandValue(0, 6, EqBandField::Gain));
+    eq.SetZeroXFreq(20);
+    const std::vector<double>& total = eq.Model().Total();
+    const auto peak = std::max_element(total.begin(), total.end()) - total.begin();
+    EXPECT_NEAR(EqMath::PointFrequency(20, static_cast<int>(peak)), 1000.0, 10.0);
+    EXPECT_NEAR(total[static_cast<size_t>(peak)], 6.0, 0.01);
 }
