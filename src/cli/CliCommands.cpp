@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cstdio>
 
 #include "cli/CliSession.h"
@@ -50,12 +49,18 @@ QString ParamLine(const CWorkSpace& ws, int id) {
 
 QString DeviceTypeName(int type) {
     switch (type) {
-        case 1: return QStringLiteral("声卡");
-        case 2: return QStringLiteral("话筒");
-        case 3: return QStringLiteral("耳机");
-        case 4: return QStringLiteral("音箱");
-        case 5: return QStringLiteral("效果器");
-        default: return QStringLiteral("其他");
+        case 1:
+            return QStringLiteral("声卡");
+        case 2:
+            return QStringLiteral("话筒");
+        case 3:
+            return QStringLiteral("耳机");
+        case 4:
+            return QStringLiteral("音箱");
+        case 5:
+            return QStringLiteral("效果器");
+        default:
+            return QStringLiteral("其他");
     }
 }
 
@@ -120,13 +125,15 @@ ExitCode CCliCommands::Check(QString* error) {
         return ExitCode::kOk;
     }
     if (c == QLatin1String("set")) return CheckSet(error);
-    if (c == QLatin1String("effect") || c == QLatin1String("my-effect") || c == QLatin1String("reset-card-effect")) {
+    if (c == QLatin1String("effect") || c == QLatin1String("my-effect") ||
+        c == QLatin1String("reset-card-effect")) {
         ExitCode code = CheckIndexes(1, error);
         if (code != ExitCode::kOk) return code;
         const int n = m_numbers[0];
         const bool reset = c == QLatin1String("reset-card-effect");
         if (reset ? (n < 9 || n > 11) : (n < 0 || n > 11)) {
-            return Failure(error, QStringLiteral("%1: %2 is outside %3").arg(c).arg(n).arg(reset ? "9-11" : "0-11"));
+            return Failure(error,
+                           QStringLiteral("%1: %2 is outside %3").arg(c).arg(n).arg(reset ? "9-11" : "0-11"));
         }
         return ExitCode::kOk;
     }
@@ -150,7 +157,8 @@ ExitCode CCliCommands::Check(QString* error) {
         int slot = 0;
         if (!ParseInt(args[1], &slot)) return Usage(error, QStringLiteral("not a number: %1").arg(args[1]));
         if (slot < 0 || slot > (m_cardSlot ? 2 : 11)) {
-            return Failure(error, QStringLiteral("slot %1 is outside 0-%2").arg(slot).arg(m_cardSlot ? 2 : 11));
+            return Failure(error,
+                           QStringLiteral("slot %1 is outside 0-%2").arg(slot).arg(m_cardSlot ? 2 : 11));
         }
         m_numbers.push_back(slot);
         m_name = args[2];
@@ -160,7 +168,8 @@ ExitCode CCliCommands::Check(QString* error) {
     if (c == QLatin1String("upload-effect")) {
         return args.size() == 1 ? ExitCode::kOk : Usage(error, QStringLiteral("upload-effect needs FILE"));
     }
-    return Usage(error, c.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command: %1").arg(c));
+    return Usage(error, c.isEmpty() ? QStringLiteral("no command given")
+                                    : QStringLiteral("unknown command: %1").arg(c));
 }
 
 void CCliCommands::Print(const QString& text, const QJsonValue& json) const {
@@ -210,7 +219,9 @@ ExitCode CCliCommands::Run(CCliSession& session, QString* error) {
     }
     if (c == QLatin1String("save-preset")) {
         return Done(ws, ws.SaveCustomPreset(m_name, m_numbers[0], m_numbers[1]),
-                    QStringLiteral("cannot save preset %1 %2 (groups 1-3, slots 0-3)").arg(m_numbers[0]).arg(m_numbers[1]),
+                    QStringLiteral("cannot save preset %1 %2 (groups 1-3, slots 0-3)")
+                        .arg(m_numbers[0])
+                        .arg(m_numbers[1]),
                     error);
     }
     if (c == QLatin1String("save-effect")) return SaveEffect(ws, error);
@@ -246,7 +257,8 @@ ExitCode CCliCommands::Info(CCliSession& session, QString* error) {
         json.insert(QStringLiteral("deviceTypeName"), DeviceTypeName(reply[14]));
     }
     Print(text, json);
-    return ok ? ExitCode::kOk : Failure(error, QStringLiteral("the card did not answer the device information request"));
+    return ok ? ExitCode::kOk
+              : Failure(error, QStringLiteral("the card did not answer the device information request"));
 }
 
 ExitCode CCliCommands::Get(CWorkSpace& ws, const std::vector<int>& ids) {
@@ -296,13 +308,13 @@ ExitCode CCliCommands::Upload(CCliSession& session, QString* error) {
     const bool ok = started && watcher.WaitResult(kUploadWaitMs);
     session.Protocol().SetBulkReceiver(nullptr);
     if (!started) return Failure(error, ws.LastError());
-    if (!ok) return Failure(error, QStringLiteral("effect file upload failed at %1%").arg(watcher.LastPercent()));
+    if (!ok)
+        return Failure(error, QStringLiteral("effect file upload failed at %1%").arg(watcher.LastPercent()));
     // Run now: the file becomes the current effect, as when it is chosen in the effect list.
     if (m_options.target == 0) ws.SetEffectFile(QFileInfo(path).completeBaseName(), path);
-    Print(QStringLiteral("ok: %1\n").arg(path),
-          QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")},
-                      {QStringLiteral("file"), path},
-                      {QStringLiteral("target"), m_options.target}});
+    Print(QStringLiteral("ok: %1\n").arg(path), QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")},
+                                                            {QStringLiteral("file"), path},
+                                                            {QStringLiteral("target"), m_options.target}});
     return ExitCode::kOk;
 }
 

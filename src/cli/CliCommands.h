@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QString>
-
 #include <utility>
 #include <vector>
 
@@ -17,7 +16,7 @@ class CCliSession;
 class CWorkSpace;
 
 class CCliCommands {
-public:
+  public:
     explicit CCliCommands(const CliOptions& options) : m_options(options) {}
 
     // kOk, or kUsage / kFailure with the message in *error.
@@ -28,7 +27,7 @@ public:
     ExitCode ListDevices(CCliSession& session, QString* error);
     ExitCode Run(CCliSession& session, QString* error);
 
-private:
+  private:
     ExitCode CheckSet(QString* error);
     ExitCode CheckIndexes(int count, QString* error);
     ExitCode Info(CCliSession& session, QString* error);

@@ -20,7 +20,7 @@ struct CliOptions {
     bool json = false;
     bool help = false;
     QString dataDir;
-    int target = 0;          // upload-effect --target
+    int target = 0;  // upload-effect --target
     bool targetGiven = false;
     QString command;
     QStringList args;

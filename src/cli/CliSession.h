@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <memory>
 
 #include "cli/CliOptions.h"
@@ -19,7 +18,7 @@ class CNvAudioProtocol;
 class CWorkSpace;
 
 class CCliSession {
-public:
+  public:
     explicit CCliSession(const CliOptions& options);
     ~CCliSession();
     CCliSession(const CCliSession&) = delete;
@@ -37,7 +36,7 @@ public:
     CHidDeviceBuilder& Builder() { return *m_builder; }
     QObject* EventSender() { return &m_eventSender; }
 
-private:
+  private:
     std::shared_ptr<CardSimulator> m_simulator;
     std::unique_ptr<CNvAudioProtocol> m_protocol;
     std::unique_ptr<CHidDeviceBuilder> m_builder;

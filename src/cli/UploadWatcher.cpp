@@ -1,15 +1,16 @@
 #include "cli/UploadWatcher.h"
 
-#include <QTimer>
-
-#include <cstdio>
 #include <unistd.h>
+
+#include <QTimer>
+#include <cstdio>
 
 #include "core/base/WindowMessage.h"
 
 namespace k9 {
 
-CUploadWatcher::CUploadWatcher(bool showProgress) : m_showProgress(showProgress && isatty(STDERR_FILENO) != 0) {}
+CUploadWatcher::CUploadWatcher(bool showProgress)
+    : m_showProgress(showProgress && isatty(STDERR_FILENO) != 0) {}
 
 bool CUploadWatcher::WaitResult(int timeoutMs) {
     if (!m_done) {

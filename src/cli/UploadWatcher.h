@@ -9,7 +9,7 @@
 namespace k9 {
 
 class CUploadWatcher : public QObject {
-public:
+  public:
     // Progress lines go to stderr only when it is a terminal and `showProgress` is set.
     explicit CUploadWatcher(bool showProgress);
 
@@ -18,10 +18,10 @@ public:
     bool WaitResult(int timeoutMs);
     int LastPercent() const { return m_percent; }
 
-protected:
+  protected:
     void customEvent(QEvent* event) override;
 
-private:
+  private:
     bool m_showProgress;
     bool m_done = false;
     bool m_ok = false;

@@ -1,7 +1,6 @@
 // k9ctl: reads and changes the K9 Max sound card from the command line.
 #include <QCoreApplication>
 #include <QStringList>
-
 #include <cstdio>
 
 #include "cli/CliCommands.h"

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -33,9 +32,9 @@ double CpuSeconds(clockid_t clock) {
 struct Figures {
     int changes = 0;
     double wallSeconds = 0;
-    double threadCpuUs = 0;   // per change
-    double processCpuUs = 0;  // per change
-    double setParamCpuUs = 0; // per change, inside SetParam only (includes the flushes it starts)
+    double threadCpuUs = 0;    // per change
+    double processCpuUs = 0;   // per change
+    double setParamCpuUs = 0;  // per change, inside SetParam only (includes the flushes it starts)
     size_t frames = 0;
 };
 
@@ -45,7 +44,8 @@ Figures Play(int changes, int intervalMs, int pauseUs) {
     CHidDeviceBuilder builder(std::make_unique<CardSimulatorSource>(sim));
     builder.CreateDeviceMgmt(&protocol);
     QTemporaryDir dir;
-    CWorkSpace ws(&protocol, [&] { return builder.GetDeviceMgmt(); }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
+    CWorkSpace ws(
+        &protocol, [&] { return builder.GetDeviceMgmt(); }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
     CCardConnection connection(builder, ws);
     if (!connection.ConnectAtStart()) {
         std::fprintf(stderr, "bench_model: the simulated card did not connect\n");
@@ -71,7 +71,8 @@ Figures Play(int changes, int intervalMs, int pauseUs) {
         if (pauseUs > 0) QThread::usleep(static_cast<unsigned long>(pauseUs));
     }
     // Let the last throttled flush go out.
-    while (!ws.PendingChanges().empty() && wall.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!ws.PendingChanges().empty() && wall.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     Figures f;
     f.changes = changes;
     f.wallSeconds = double(wall.elapsed()) / 1000.0;
@@ -84,11 +85,12 @@ Figures Play(int changes, int intervalMs, int pauseUs) {
 }
 
 void Report(const char* name, const Figures& f) {
-    std::printf("%-24s changes %6d  wall %6.2f s\n"
-                "    CPU per change: in SetParam %7.2f us, UI thread %7.2f us, process %7.2f us\n"
-                "    frames written %6zu (%.4f per change)\n",
-                name, f.changes, f.wallSeconds, f.setParamCpuUs, f.threadCpuUs, f.processCpuUs, f.frames,
-                double(f.frames) / f.changes);
+    std::printf(
+        "%-24s changes %6d  wall %6.2f s\n"
+        "    CPU per change: in SetParam %7.2f us, UI thread %7.2f us, process %7.2f us\n"
+        "    frames written %6zu (%.4f per change)\n",
+        name, f.changes, f.wallSeconds, f.setParamCpuUs, f.threadCpuUs, f.processCpuUs, f.frames,
+        double(f.frames) / f.changes);
 }
 
 }  // namespace
@@ -99,8 +101,9 @@ int main(int argc, char** argv) {
     const Figures throttled = Play(10000, 200, 500);
     Report("reference (no throttle)", reference);
     Report("throttle 200 ms", throttled);
-    std::printf("ratio throttle/reference: SetParam CPU %.3f, process CPU %.3f, frames per change %.4f\n",
-                throttled.setParamCpuUs / reference.setParamCpuUs, throttled.processCpuUs / reference.processCpuUs,
-                (double(throttled.frames) / throttled.changes) / (double(reference.frames) / reference.changes));
+    std::printf(
+        "ratio throttle/reference: SetParam CPU %.3f, process CPU %.3f, frames per change %.4f\n",
+        throttled.setParamCpuUs / reference.setParamCpuUs, throttled.processCpuUs / reference.processCpuUs,
+        (double(throttled.frames) / throttled.changes) / (double(reference.frames) / reference.changes));
     return 0;
 }

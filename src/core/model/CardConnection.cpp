@@ -42,7 +42,8 @@ void CCardConnection::OnDevicePnp(bool removed, const QString& devicePath) {
     }
     if (mgmt->IsConnected()) return;
     uint16_t vendor = 0, product = 0;
-    if (!ParseVidPid(devicePath, &vendor, &product) || vendor != kK9VendorId || product != kK9ProductId) return;
+    if (!ParseVidPid(devicePath, &vendor, &product) || vendor != kK9VendorId || product != kK9ProductId)
+        return;
     if (!m_builder.ConnectPath(devicePath)) K9_FAIL("cannot open the arrived card");
     m_workspace.OnDeviceChanged(false);
 }

@@ -13,7 +13,7 @@ class CHidDeviceBuilder;
 class CWorkSpace;
 
 class CCardConnection : public IDevicePnpNotificationReceiver {
-public:
+  public:
     // Neither is owned; both must outlive this object.
     CCardConnection(CHidDeviceBuilder& builder, CWorkSpace& workspace);
 
@@ -22,16 +22,16 @@ public:
     // unsynchronised until an arrival.
     bool ConnectAtStart();
 
-    // Removal of the open card (the builder's current path, compared ignoring case): Disconnect, pause, then the workspace's OnDeviceChanged(true);
-    // removals of other paths are ignored. Arrival of a card (ids 0x2B53/0x0085) while none is
-    // open: ConnectPath, then OnDeviceChanged(false) whether or not it connected; other arrivals
-    // are ignored.
+    // Removal of the open card (the builder's current path, compared ignoring case): Disconnect, pause, then
+    // the workspace's OnDeviceChanged(true); removals of other paths are ignored. Arrival of a card (ids
+    // 0x2B53/0x0085) while none is open: ConnectPath, then OnDeviceChanged(false) whether or not it
+    // connected; other arrivals are ignored.
     void OnDevicePnp(bool removed, const QString& devicePath) override;
 
     // The pause after a removal (200 ms; tests shorten it).
     void SetRemovalPauseMs(int ms) { m_removalPauseMs = ms; }
 
-private:
+  private:
     CHidDeviceBuilder& m_builder;
     CWorkSpace& m_workspace;
     int m_removalPauseMs = 200;

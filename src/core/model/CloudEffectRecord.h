@@ -8,7 +8,6 @@
 // 780  downloaded  1 in the downloaded list, 0 in the cloud list
 
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "core/model/EffectFile.h"
 
 #include <QFile>
-
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +54,7 @@ bool Fail(QString* error, const QString& message) {
 
 EffectFileHeader ReadHeader(const uint8_t* at) {
     EffectFileHeader h;
-    uint32_t* fields[] = {&h.version,          &h.reserved,         &h.paramRecordSize, &h.paramBlockSize,
+    uint32_t* fields[] = {&h.version,          &h.reserved,         &h.paramRecordSize,  &h.paramBlockSize,
                           &h.block1RecordSize, &h.block2RecordSize, &h.block3RecordSize, &h.block1Size,
                           &h.block2Size,       &h.block3Size};
     for (uint32_t* field : fields) {
@@ -88,8 +87,8 @@ bool ParseEffectFile(const QByteArray& image, EffectFileData* out, QString* erro
                                .arg(h.block3RecordSize));
     }
     // 64-bit sum: four 32-bit sizes cannot wrap it.
-    const uint64_t needed = uint64_t(kEffectFileHeaderSize) + h.block1Size + h.block2Size + h.block3Size +
-                            h.paramBlockSize;
+    const uint64_t needed =
+        uint64_t(kEffectFileHeaderSize) + h.block1Size + h.block2Size + h.block3Size + h.paramBlockSize;
     if (needed > uint64_t(image.size())) {
         return Fail(error, QStringLiteral("effect file truncated: %1 bytes announced, %2 present")
                                .arg(needed)
@@ -124,7 +123,8 @@ bool ReadEffectFile(const QString& path, EffectFileData* out, QString* error) {
     }
     // Every size field is 32-bit: a valid file is far below this bound.
     constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-    if (file.size() > kMaxFileBytes) return Fail(error, QStringLiteral("effect file too large: %1").arg(path));
+    if (file.size() > kMaxFileBytes)
+        return Fail(error, QStringLiteral("effect file too large: %1").arg(path));
     return ParseEffectFile(file.readAll(), out, error);
 }
 
@@ -152,7 +152,8 @@ FrameList BuildEffectFileFrames(const EffectFileData& file, int target, int fram
     const size_t c2 = std::min<size_t>(size_t(file.block2.size()) / 8, file.header.maxBlock2Records);
     const std::vector<const uint8_t*> kept3 = KeptBlock3Records(file.block3);
     const size_t c3 = kept3.size();
-    const size_t f1 = FramesFor(c1, perFrame12), f2 = FramesFor(c2, perFrame12), f3 = FramesFor(c3, perFrame3);
+    const size_t f1 = FramesFor(c1, perFrame12), f2 = FramesFor(c2, perFrame12),
+                 f3 = FramesFor(c3, perFrame3);
 
     FrameList frames;
     Frame header{};
@@ -168,7 +169,8 @@ FrameList BuildEffectFileFrames(const EffectFileData& file, int target, int fram
 
     // Block 2 records r0…r7 go out as r0 r1 r2 r7 r5 r6 r3 r4; block 1 records as r0 r1 0 0 r4…r7.
     constexpr int kBlock2Order[8] = {0, 1, 2, 7, 5, 6, 3, 4};
-    auto blockFrames = [&](uint8_t cmd, const QByteArray& block, size_t count, size_t frameCount, bool block1) {
+    auto blockFrames = [&](uint8_t cmd, const QByteArray& block, size_t count, size_t frameCount,
+                           bool block1) {
         const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
         for (size_t f = 0; f < frameCount; ++f) {
             Frame frame{};

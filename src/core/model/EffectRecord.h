@@ -11,7 +11,6 @@
 // 1040  file path  260 UTF-16 units, zero-terminated
 
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

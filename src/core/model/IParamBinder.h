@@ -5,7 +5,7 @@
 namespace k9 {
 
 class IParamBinder {
-public:
+  public:
     virtual ~IParamBinder() = default;
     // The control id of the last binding made for the parameter; 0 when it has none.
     virtual int ControlOfParam(int paramId) const = 0;

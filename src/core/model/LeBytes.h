@@ -4,7 +4,6 @@
 // back on another byte for byte.
 
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@ using K = ControlKind;
 constexpr const char* kD = "%d";
 constexpr const char* kF = "%0.1f";
 
+// clang-format off
 // id, name, kind, min, max, scale, format, options, initial, effect, refresh, wire, combined, offset
 constexpr std::array<ParamDef, kParamCount> kParams = {{
     {0, "话筒音量", K::kSlider, 0, 9, 1.0f, kD, "", 6, 0, 1, 1, 0, 0},
@@ -129,13 +130,16 @@ constexpr std::pair<int, int32_t> kEffectCommon[] = {
     {12, 0}, {25, 0}, {26, 63}, {27, 60}, {28, 50}, {30, 100}, {33, 1}, {34, 0}, {43, 65},
 };
 
+// clang-format on
+
 std::vector<EffectRecord> BuildEffects() {
     std::vector<EffectRecord> out;
     for (int n = 0; n < kCardEffectCount; ++n) {
         EffectRecord r;
         for (const auto& [id, v] : kEffectCommon) r.values[id] = v;
         r.values[kParamEffectNumber] = n;
-        for (size_t c = 0; c < kEffectColumns.size(); ++c) r.values[kEffectColumns[c]] = kEffects[n].values[c];
+        for (size_t c = 0; c < kEffectColumns.size(); ++c)
+            r.values[kEffectColumns[c]] = kEffects[n].values[c];
         r.SetName(QString::fromUtf8(kEffects[n].name));
         out.push_back(r);
     }

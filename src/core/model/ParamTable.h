@@ -15,9 +15,9 @@ namespace k9 {
 
 // kParamCount (44) comes with the frame layout.
 inline constexpr int kGroupCount = 5;
-inline constexpr int kCardEffectCount = 12;    // nine built-in effects and the card's three custom slots
-inline constexpr int kMyEffectCount = 12;      // the user's custom effects kept on the computer
-inline constexpr int kCustomPresetSlots = 4;   // custom presets of groups 1, 2 and 3
+inline constexpr int kCardEffectCount = 12;   // nine built-in effects and the card's three custom slots
+inline constexpr int kMyEffectCount = 12;     // the user's custom effects kept on the computer
+inline constexpr int kCustomPresetSlots = 4;  // custom presets of groups 1, 2 and 3
 
 // Parameter ids the workspace has rules for.
 enum ParamId : int {
@@ -64,11 +64,11 @@ struct ParamDef {
     const char* format;   // printf-style, exactly one conversion ("%d" or "%0.1f")
     const char* options;  // labels separated by "[#]"; empty when not a choice
     int32_t initial;
-    uint32_t effect;      // non-zero: part of an effect (sent with 0x96, saved in effects)
-    uint32_t refresh;     // non-zero: rewritten on the control by RefreshControls
-    uint32_t wireType;    // high nibble of a triple's middle byte
-    uint32_t combined;    // 0 in every row
-    int32_t offset;       // display = offset + raw * scale
+    uint32_t effect;    // non-zero: part of an effect (sent with 0x96, saved in effects)
+    uint32_t refresh;   // non-zero: rewritten on the control by RefreshControls
+    uint32_t wireType;  // high nibble of a triple's middle byte
+    uint32_t combined;  // 0 in every row
+    int32_t offset;     // display = offset + raw * scale
 };
 
 // One row of the group table.

@@ -7,7 +7,6 @@
 // 164  reserved  0
 
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -26,9 +26,9 @@ const QString kCount = QStringLiteral("count");
 constexpr int kSessionAttempts = 3;
 constexpr int kReadStateTimeoutMs = 1000;
 constexpr int kCloseSessionTimeoutMs = 500;
-constexpr int kNoiseLevelOn = 70;   // noise reduction level while one-key noise reduction is on
+constexpr int kNoiseLevelOn = 70;  // noise reduction level while one-key noise reduction is on
 constexpr int kNoiseLevelOff = 30;
-constexpr int kEffectBit = 0x40;    // marks an effect number made on the computer
+constexpr int kEffectBit = 0x40;          // marks an effect number made on the computer
 constexpr int kFileCardEffectBase = 148;  // + slot: card custom effect made from an effect file
 constexpr int kFileMyEffectBase = 151;    // + slot: user custom effect made from an effect file
 constexpr int kEffectFileInUse = 164;
@@ -41,7 +41,8 @@ std::optional<R> ReadRecord(const ProfileFile& file, const QString& section, con
     if (!file.HasKey(section, key)) return std::nullopt;
     std::array<uint8_t, R::kSize> bytes{};
     std::optional<R> record;
-    if (file.GetStruct(section, key, bytes.data(), bytes.size())) record = R::FromBytes(bytes.data(), bytes.size());
+    if (file.GetStruct(section, key, bytes.data(), bytes.size()))
+        record = R::FromBytes(bytes.data(), bytes.size());
     if (!record) {
         K9_FAIL("damaged record ignored: [%s] %s", qUtf8Printable(section), qUtf8Printable(key));
     }
@@ -102,7 +103,8 @@ void CWorkSpace::LoadSettings() {
 void CWorkSpace::LoadCustomPresets() {
     for (int g = 1; g <= 3; ++g) {
         for (int s = 0; s < kCustomPresetSlots; ++s) {
-            auto preset = ReadRecord<PresetRecord>(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(g).arg(s));
+            auto preset =
+                ReadRecord<PresetRecord>(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(g).arg(s));
             m_presets[size_t(g)].push_back(preset.value_or(PresetRecord{}));
         }
     }
@@ -159,8 +161,8 @@ bool CWorkSpace::ReadDeviceState() {
     if (!m_mgmt->IsConnected()) return false;
     ICommunicateDevice* device = m_mgmt->GetDevice();
     uint16_t vendor = 0, product = 0;
-    if (device == nullptr || !ParseVidPid(device->GetDevicePath(), &vendor, &product) || vendor != kK9VendorId ||
-        product != kK9ProductId) {
+    if (device == nullptr || !ParseVidPid(device->GetDevicePath(), &vendor, &product) ||
+        vendor != kK9VendorId || product != kK9ProductId) {
         K9_FAIL("the connected device is not the card");
         return false;
     }
@@ -265,9 +267,7 @@ void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
 
 // --- parameter changes -----------------------------------------------------------------------
 
-int CWorkSpace::Value(int id) const {
-    return id >= 0 && id < kParamCount ? m_current.values[size_t(id)] : 0;
-}
+int CWorkSpace::Value(int id) const { return id >= 0 && id < kParamCount ? m_current.values[size_t(id)] : 0; }
 
 bool CWorkSpace::SetParam(int id, int value) {
     if (id < 0 || id >= kParamCount || value < 0 || value > EffectRecord::kMaxRawValue) {
@@ -364,8 +364,8 @@ bool CWorkSpace::FlushPending(int target) {
     for (const auto& [id, value] : m_pending) (IsEffectParam(id) ? effect : plain).push_back({id, value});
     const int frameLength = m_protocol->GetFrameLength();
 
-    const bool plainSent =
-        plain.empty() || m_protocol->SendFrames(BuildParamPackets(CMD_SET_PARAMS, 0, std::nullopt, plain, frameLength));
+    const bool plainSent = plain.empty() || m_protocol->SendFrames(BuildParamPackets(
+                                                CMD_SET_PARAMS, 0, std::nullopt, plain, frameLength));
 
     bool effectSent = true;
     if (!effect.empty()) {
@@ -545,7 +545,8 @@ bool CWorkSpace::ApplyGroupFromStore(int group, const QString& key) {
 }
 
 bool CWorkSpace::SaveCustomPreset(const QString& name, int group, int slot) {
-    if (group < 1 || group > 3 || slot < 0 || slot >= kCustomPresetSlots || m_presets[size_t(group)].size() <= 4) {
+    if (group < 1 || group > 3 || slot < 0 || slot >= kCustomPresetSlots ||
+        m_presets[size_t(group)].size() <= 4) {
         return false;
     }
     const auto& params = m_groups[size_t(group)].params;

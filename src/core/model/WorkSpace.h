@@ -19,12 +19,11 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
 #include <array>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +44,7 @@ class IParamBinder;
 
 class CWorkSpace : public QObject {
     Q_OBJECT
-public:
+  public:
     // Where the application's device manager is found (null while none exists).
     using DeviceMgmtSource = std::function<ICommDeviceMgmt*()>;
 
@@ -165,7 +164,7 @@ public:
     ProfileFile& Settings() { return m_settings; }
     ICommDeviceMgmt* DeviceMgmt() const { return m_mgmt; }
 
-private:
+  private:
     void LoadSettings();
     void LoadCustomPresets();
     void LoadCustomEffects();

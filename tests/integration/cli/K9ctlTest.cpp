@@ -1,11 +1,11 @@
 // Runs the built k9ctl against the simulated card with a private data folder.
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "core/device/Protocol.h"
 #include "core/model/ParamTable.h"
@@ -21,7 +21,7 @@ struct Result {
 };
 
 class K9ctlTest : public ::testing::Test {
-protected:
+  protected:
     Result Run(QStringList args, bool simulate = true) {
         if (simulate) args.prepend(QStringLiteral("--simulate"));
         args << QStringLiteral("--data-dir") << m_dir.path();
@@ -41,7 +41,8 @@ protected:
     // The bytes of a trace line "> 96 00 …".
     static std::vector<uint8_t> Bytes(const QString& line) {
         std::vector<uint8_t> out;
-        for (const QString& b : line.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)) out.push_back(uint8_t(b.toUInt(nullptr, 16)));
+        for (const QString& b : line.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out.push_back(uint8_t(b.toUInt(nullptr, 16)));
         return out;
     }
 
@@ -79,7 +80,8 @@ TEST_F(K9ctlTest, JsonGetListsAllParameters) {
     for (int id = 0; id < kParamCount; ++id) {
         const QJsonObject p = params[id].toObject();
         EXPECT_EQ(p.value(QStringLiteral("id")).toInt(), id);
-        EXPECT_EQ(p.value(QStringLiteral("name")).toString(), QString::fromUtf8(ParamTable()[size_t(id)].name));
+        EXPECT_EQ(p.value(QStringLiteral("name")).toString(),
+                  QString::fromUtf8(ParamTable()[size_t(id)].name));
     }
     // The simulated card starts in effect 0: EQ_1 raw 142 shows 2.2 dB; noise level raw 70 is -20.
     EXPECT_EQ(params[15].toObject().value(QStringLiteral("raw")).toInt(), 142);
@@ -104,20 +106,24 @@ TEST_F(K9ctlTest, UsageErrorsAndRefusedValuesSendNothing) {
         {{QStringLiteral("get"), QStringLiteral("44")}, 2},
         {{QStringLiteral("effect"), QStringLiteral("x")}, 2},
         {{QStringLiteral("effect")}, 2},
-        {{QStringLiteral("upload-effect"), QStringLiteral("a"), QStringLiteral("--target"), QStringLiteral("7")}, 2},
+        {{QStringLiteral("upload-effect"), QStringLiteral("a"), QStringLiteral("--target"),
+          QStringLiteral("7")},
+         2},
         {{QStringLiteral("get"), QStringLiteral("--target"), QStringLiteral("1")}, 2},
         {{QStringLiteral("set"), QStringLiteral("EQ_1=241")}, 1},
         {{QStringLiteral("set"), QStringLiteral("EQ_1=100"), QStringLiteral("话筒音量=10")}, 1},
         {{QStringLiteral("set"), QStringLiteral("0=-1")}, 1},
         {{QStringLiteral("effect"), QStringLiteral("12")}, 1},
-        {{QStringLiteral("save-effect"), QStringLiteral("card"), QStringLiteral("3"), QStringLiteral("x")}, 1},
+        {{QStringLiteral("save-effect"), QStringLiteral("card"), QStringLiteral("3"), QStringLiteral("x")},
+         1},
         {{QStringLiteral("reset-card-effect"), QStringLiteral("8")}, 1},
     };
     for (const ExitCase& c : cases) {
         Result r = Run(QStringList{QStringLiteral("--trace")} + c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.err.isEmpty()) << c.args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(Lines(r.err, QStringLiteral("> ")).isEmpty()) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(Lines(r.err, QStringLiteral("> ")).isEmpty())
+            << c.args.join(QLatin1Char(' ')).toStdString();
     }
 }
 
@@ -155,8 +161,8 @@ TEST_F(K9ctlTest, UploadEffectFile) {
     image.params = {{16, 0, 100, 50.0f}};
     const QString path = m_dir.filePath(QStringLiteral("stage.dteff"));
     ASSERT_TRUE(image.WriteTo(path));
-    Result r = Run({QStringLiteral("--trace"), QStringLiteral("upload-effect"), path, QStringLiteral("--target"),
-                    QStringLiteral("2")});
+    Result r = Run({QStringLiteral("--trace"), QStringLiteral("upload-effect"), path,
+                    QStringLiteral("--target"), QStringLiteral("2")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList header = Lines(r.err, QStringLiteral("> 02 "));
     ASSERT_EQ(header.size(), 1);
@@ -174,11 +180,20 @@ TEST_F(K9ctlTest, UploadEffectFile) {
 TEST_F(K9ctlTest, SavedPresetsAndEffectsLastBetweenRuns) {
     // Every --simulate run starts from a fresh card in effect 0: the preset holds effect 0's bands.
     ASSERT_EQ(Run({QStringLiteral("preset"), QStringLiteral("1"), QStringLiteral("7")}).code, 1);
-    ASSERT_EQ(Run({QStringLiteral("save-preset"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("mine")}).code, 0);
-    ASSERT_EQ(Run({QStringLiteral("save-effect"), QStringLiteral("my"), QStringLiteral("2"), QStringLiteral("我的")}).code, 0);
-    Result r = Run({QStringLiteral("--trace"), QStringLiteral("preset"), QStringLiteral("1"), QStringLiteral("7")});
+    ASSERT_EQ(
+        Run({QStringLiteral("save-preset"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("mine")})
+            .code,
+        0);
+    ASSERT_EQ(Run({QStringLiteral("save-effect"), QStringLiteral("my"), QStringLiteral("2"),
+                   QStringLiteral("我的")})
+                  .code,
+              0);
+    Result r =
+        Run({QStringLiteral("--trace"), QStringLiteral("preset"), QStringLiteral("1"), QStringLiteral("7")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(Lines(r.err, QStringLiteral("> 96 ")).value(0).contains(QStringLiteral(" 0F 10 8E 10 10 64 11 10 78 ")));
+    EXPECT_TRUE(Lines(r.err, QStringLiteral("> 96 "))
+                    .value(0)
+                    .contains(QStringLiteral(" 0F 10 8E 10 10 64 11 10 78 ")));
     r = Run({QStringLiteral("--trace"), QStringLiteral("my-effect"), QStringLiteral("2")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(Lines(r.err, QStringLiteral("> 96 00 00 04 13 04 10 40 ")).size(), 1);

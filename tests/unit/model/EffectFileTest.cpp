@@ -24,7 +24,8 @@ TEST(EffectFile, Block2Of100RecordsGivesFifteenFramesAndHeaderBytes) {
     const Frame& h = frames[0];
     EXPECT_EQ(h[0], 0x02);
     // bytes 6–10: F2 = 15, c2 × 8 = 800 (24-bit)
-    EXPECT_EQ(std::vector<uint8_t>(h.begin() + 6, h.begin() + 11), (std::vector<uint8_t>{0x00, 0x0F, 0x00, 0x03, 0x20}));
+    EXPECT_EQ(std::vector<uint8_t>(h.begin() + 6, h.begin() + 11),
+              (std::vector<uint8_t>{0x00, 0x0F, 0x00, 0x03, 0x20}));
     EXPECT_EQ(frames[15][0], 0x04);
     EXPECT_EQ(frames[15][1], 0x00);
     EXPECT_EQ(frames[15][2], 14);  // frame number, big-endian
@@ -43,8 +44,8 @@ TEST(EffectFile, Block2RecordsAreReshuffledBlock1LosesBytes2And3) {
     EXPECT_EQ(frames[0][4], 0);
     EXPECT_EQ(frames[0][5], 2);  // target, big-endian
     EXPECT_EQ(frames[0][11], 0);
-    EXPECT_EQ(frames[0][12], 1);   // F1
-    EXPECT_EQ(frames[0][14], 8);   // c1 × 8
+    EXPECT_EQ(frames[0][12], 1);  // F1
+    EXPECT_EQ(frames[0][14], 8);  // c1 × 8
     // 0x04: r0 r1 r2 r7 r5 r6 r3 r4
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&frames[1][4]), 8).toHex(), "2021222725262324");
     // 0x06: r0 r1 0 0 r4 r5 r6 r7
@@ -54,21 +55,21 @@ TEST(EffectFile, Block2RecordsAreReshuffledBlock1LosesBytes2And3) {
 
 TEST(EffectFile, Block3KeepsOnlyRecordsWithFieldsOneToFiveSet) {
     EffectFileImage image;
-    image.block3 = EffectFileImage::Record24(0, 1, 2, 3, 4, 5) +   // f0 = 0 is fine
-                   EffectFileImage::Record24(9, 1, 2, 0, 4, 5) +   // f3 = 0: dropped
+    image.block3 = EffectFileImage::Record24(0, 1, 2, 3, 4, 5) +  // f0 = 0 is fine
+                   EffectFileImage::Record24(9, 1, 2, 0, 4, 5) +  // f3 = 0: dropped
                    EffectFileImage::Record24(7, 1, 1, 1, 1, 1) + EffectFileImage::Record24(8, 6, 6, 6, 6, 6);
     FrameList frames = BuildEffectFileFrames(Parse(image), 0);
     ASSERT_EQ(frames.size(), 3u);  // header + two 0x16 frames (2 + 1 records)
     EXPECT_EQ(frames[0][17], 0);
-    EXPECT_EQ(frames[0][18], 2);   // F3
+    EXPECT_EQ(frames[0][18], 2);  // F3
     EXPECT_EQ(frames[0][19], 0);
     EXPECT_EQ(frames[0][20], 72);  // 3 kept × 24
     EXPECT_EQ(frames[1][0], 0x16);
-    EXPECT_EQ(frames[1][4 + 4], 1);      // record 0's f1
-    EXPECT_EQ(frames[1][28], 7);         // second kept record is the third of the file
-    EXPECT_EQ(frames[2][2], 1);          // frame number counted over the frames sent
+    EXPECT_EQ(frames[1][4 + 4], 1);  // record 0's f1
+    EXPECT_EQ(frames[1][28], 7);     // second kept record is the third of the file
+    EXPECT_EQ(frames[2][2], 1);      // frame number counted over the frames sent
     EXPECT_EQ(frames[2][4], 8);
-    EXPECT_EQ(frames[2][28], 0);         // one record only
+    EXPECT_EQ(frames[2][28], 0);  // one record only
 }
 
 TEST(EffectFile, CountsAreCapped) {
@@ -77,9 +78,9 @@ TEST(EffectFile, CountsAreCapped) {
     image.block2 = EffectFileImage::Records8(4097);
     FrameList frames = BuildEffectFileFrames(Parse(image), 0);
     const Frame& h = frames[0];
-    EXPECT_EQ(h[6] << 8 | h[7], 586);                     // ceil(4096 / 7)
+    EXPECT_EQ(h[6] << 8 | h[7], 586);  // ceil(4096 / 7)
     EXPECT_EQ(h[8] << 16 | h[9] << 8 | h[10], 4096 * 8);
-    EXPECT_EQ(h[11] << 8 | h[12], 366);                   // ceil(2560 / 7)
+    EXPECT_EQ(h[11] << 8 | h[12], 366);  // ceil(2560 / 7)
     EXPECT_EQ(h[13] << 8 | h[14], 2560 * 8);
     EXPECT_EQ(frames.size(), 1u + 586 + 366);
 }
@@ -88,13 +89,13 @@ TEST(EffectFile, ParameterValues) {
     EffectFileImage image;
     image.paramRecordSize = 20;
     image.params = {
-        {16, 0, 100, 50.0f},    // EQ_1: 0 + 12000 / 100 = 120
-        {1, 0, 9, 3.0f},        // microphone volume: never from a file
-        {14, 0, 200, 10.0f},    // exciter: not an effect parameter
-        {32, 0, 250, 30.0f},    // voice change level raw 30
-        {37, 5, 5, 1.0f},       // reverb volume with an empty source range: skipped
-        {45, 0, 1, 1.0f},       // no such parameter
-        {17, 0, 100, 150.0f},   // outside its source range: clamped to 240
+        {16, 0, 100, 50.0f},   // EQ_1: 0 + 12000 / 100 = 120
+        {1, 0, 9, 3.0f},       // microphone volume: never from a file
+        {14, 0, 200, 10.0f},   // exciter: not an effect parameter
+        {32, 0, 250, 30.0f},   // voice change level raw 30
+        {37, 5, 5, 1.0f},      // reverb volume with an empty source range: skipped
+        {45, 0, 1, 1.0f},      // no such parameter
+        {17, 0, 100, 150.0f},  // outside its source range: clamped to 240
         {18, 0, 100, std::numeric_limits<float>::quiet_NaN()},
     };
     std::vector<ParamValue> values = EffectFileParamValues(Parse(image), ParamTable());

@@ -1,6 +1,5 @@
 // Loading an effect file into the simulated card through the bulk-send worker.
 #include "WorkSpaceFixture.h"
-
 #include "core/model/EffectFile.h"
 #include "fixtures/model/EffectFileImage.h"
 
@@ -8,19 +7,21 @@ namespace k9::test {
 namespace {
 
 class EffectUploadTest : public WorkSpaceTest {
-protected:
+  protected:
     void SetUp() override {
         WorkSpaceTest::SetUp();
         m_protocol.SetBulkReceiver(&m_receiver);
         m_image.block1 = EffectFileImage::Records8(3);
         m_image.block2 = EffectFileImage::Records8(100);
-        m_image.block3 = EffectFileImage::Record24(1, 2, 3, 4, 5, 6) + EffectFileImage::Record24(1, 2, 3, 0, 5, 6);
+        m_image.block3 =
+            EffectFileImage::Record24(1, 2, 3, 4, 5, 6) + EffectFileImage::Record24(1, 2, 3, 0, 5, 6);
         m_image.params = {{16, 0, 100, 50.0f}, {42, 0, 100, 10.0f}};
         m_path = m_dir.filePath(QStringLiteral("a.dteff"));
         ASSERT_TRUE(m_image.WriteTo(m_path));
     }
     bool WaitResult() {
-        return WaitFor([&] { return !m_receiver.messages.empty() && m_receiver.messages.back().first == 7; }, 10000);
+        return WaitFor([&] { return !m_receiver.messages.empty() && m_receiver.messages.back().first == 7; },
+                       10000);
     }
 
     BulkReceiver m_receiver;

@@ -1,8 +1,7 @@
 // Parameter writes the card does not acknowledge stay queued until a later flush gets them through.
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <functional>
 
 #include "core/device/ICommDeviceMgmt.h"
@@ -16,7 +15,7 @@ namespace {
 
 // Answers the session request and, per command, accepts or refuses the writes.
 class ScriptedMgmt : public ICommDeviceMgmt {
-public:
+  public:
     bool IsConnected() const override { return true; }
     bool Connect(ICommunicateDevice*, ICommProtocol*) override { return true; }
     void Disconnect() override {}
@@ -53,7 +52,8 @@ TEST(FlushFailure, UnacknowledgedPlainChangesStayPendingWhenTheEffectPartSucceed
     ScriptedMgmt mgmt;
     CNvAudioProtocol protocol;
     protocol.AttachDeviceMgmt(&mgmt);
-    CWorkSpace ws(&protocol, [&] { return &mgmt; }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
+    CWorkSpace ws(
+        &protocol, [&] { return &mgmt; }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
     ASSERT_TRUE(ws.ReadDeviceState());
 
     mgmt.accept = [](uint8_t cmd) { return cmd != CMD_SET_PARAMS; };
@@ -76,7 +76,8 @@ TEST(FlushFailure, AFailedEffectWriteIsResentWithNewerChanges) {
     ScriptedMgmt mgmt;
     CNvAudioProtocol protocol;
     protocol.AttachDeviceMgmt(&mgmt);
-    CWorkSpace ws(&protocol, [&] { return &mgmt; }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
+    CWorkSpace ws(
+        &protocol, [&] { return &mgmt; }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
     ASSERT_TRUE(ws.ReadDeviceState());
 
     mgmt.accept = [](uint8_t cmd) { return cmd != CMD_SET_EFFECT_PARAMS; };

@@ -71,7 +71,7 @@ TEST(ParamConvert, FormatsDisplayValues) {
 
 TEST(ParamConvert, RawFromDisplayTruncatesThenClamps) {
     const auto& eq = ParamTable()[15];
-    EXPECT_EQ(RawFromDisplay(eq, 20.0), 240);   // typing 20 for an equaliser band
+    EXPECT_EQ(RawFromDisplay(eq, 20.0), 240);  // typing 20 for an equaliser band
     EXPECT_EQ(RawFromDisplay(eq, -30.0), 0);
     EXPECT_EQ(RawFromDisplay(eq, 3.0), 150);
     EXPECT_EQ(RawFromDisplay(eq, 1e30), 240);

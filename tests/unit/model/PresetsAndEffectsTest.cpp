@@ -1,13 +1,12 @@
 // Presets, card effects and the user's custom effects against the simulated card.
 #include "WorkSpaceFixture.h"
-
 #include "core/model/ParamPackets.h"
 
 namespace k9::test {
 namespace {
 
 class PresetsAndEffectsTest : public WorkSpaceTest {
-protected:
+  protected:
     std::optional<EffectRecord> StoredEffect(const QString& section, const QString& key) {
         ProfileFile file(SettingsPath());
         std::array<uint8_t, EffectRecord::kSize> bytes{};

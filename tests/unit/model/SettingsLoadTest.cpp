@@ -1,9 +1,9 @@
 // Loading the workspace's records from the settings file: damaged records are ignored, the rest
 // loads.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "core/base/ProfileFile.h"
 #include "core/device/NvAudioProtocol.h"
@@ -24,7 +24,8 @@ TEST(SettingsLoad, DamagedRecordsAreIgnoredTheRestLoads) {
     ProfileFile file(path);
     ASSERT_TRUE(file.CreateIfMissing());
 
-    ASSERT_TRUE(file.WriteString(QStringLiteral("LastStatus"), QStringLiteral("CurrentEffect"), QStringLiteral("00FF")));
+    ASSERT_TRUE(file.WriteString(QStringLiteral("LastStatus"), QStringLiteral("CurrentEffect"),
+                                 QStringLiteral("00FF")));
     EffectRecord mine = BuiltinEffects()[3];
     mine.SetName(QStringLiteral("mine"));
     mine.slot = 3;
@@ -54,7 +55,8 @@ TEST(SettingsLoad, DamagedRecordsAreIgnoredTheRestLoads) {
     gone.SetLocation(dir.filePath(QStringLiteral("gone.dteff")));
     Write(file, QStringLiteral("DownloadEffect"), QStringLiteral("0"), gone);
     Write(file, QStringLiteral("DownloadEffect"), QStringLiteral("1"), present);
-    ASSERT_TRUE(file.WriteString(QStringLiteral("DownloadEffect"), QStringLiteral("2"), QStringLiteral("zz")));
+    ASSERT_TRUE(
+        file.WriteString(QStringLiteral("DownloadEffect"), QStringLiteral("2"), QStringLiteral("zz")));
     ASSERT_TRUE(file.WriteInt(QStringLiteral("DownloadEffect"), QStringLiteral("count"), 3));
 
     CNvAudioProtocol protocol;

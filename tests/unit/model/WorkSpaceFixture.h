@@ -3,13 +3,12 @@
 // workspace, card connection, an event sender that counts the workspace's events, and a binder
 // that records what it was asked to show.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,7 +29,7 @@ namespace k9::test {
 
 // Shows parameter p on control 8000 + p and records the last value written to each control.
 class RecordingBinder : public IParamBinder {
-public:
+  public:
     int ControlOfParam(int paramId) const override { return 8000 + paramId; }
     void UpdateControl(int controlId, int raw) override {
         shown[controlId] = raw;
@@ -42,10 +41,10 @@ public:
 
 // Receives the bulk-send messages (1125, wParam 3 progress / 7 result).
 class BulkReceiver : public QObject {
-public:
+  public:
     std::vector<std::pair<uintptr_t, intptr_t>> messages;
 
-protected:
+  protected:
     void customEvent(QEvent* event) override {
         if (event->type() == WindowMessageEvent::Type()) {
             auto* m = static_cast<WindowMessageEvent*>(event);
@@ -65,7 +64,7 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
 }
 
 class WorkSpaceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_sim = std::make_shared<CardSimulator>();
@@ -86,8 +85,8 @@ protected:
         m_ws.reset();
         m_builder = std::make_unique<CHidDeviceBuilder>(std::make_unique<CardSimulatorSource>(m_sim));
         ASSERT_TRUE(m_builder->CreateDeviceMgmt(&m_protocol));
-        m_ws = std::make_unique<CWorkSpace>(&m_protocol, [this] { return m_builder->GetDeviceMgmt(); },
-                                            SettingsPath());
+        m_ws = std::make_unique<CWorkSpace>(
+            &m_protocol, [this] { return m_builder->GetDeviceMgmt(); }, SettingsPath());
         m_connection = std::make_unique<CCardConnection>(*m_builder, *m_ws);
         m_connection->SetRemovalPauseMs(0);
         m_ws->SetEventSender(&m_sender);

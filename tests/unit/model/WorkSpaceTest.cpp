@@ -71,9 +71,8 @@ TEST_F(WorkSpaceTest, ScaleAndKeyTravelTogether) {
     auto packets = Sent(CMD_SET_EFFECT_PARAMS);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0][3], 0);
-    EXPECT_EQ(Triples(packets[0]), (std::vector<ParamValue>{{4, effect | 0x40},
-                                                             {33, m_ws->Value(33)},
-                                                             {34, m_ws->Value(34)}}));
+    EXPECT_EQ(Triples(packets[0]),
+              (std::vector<ParamValue>{{4, effect | 0x40}, {33, m_ws->Value(33)}, {34, m_ws->Value(34)}}));
     EXPECT_EQ(packets[0][62], 1);
     EXPECT_TRUE(m_ws->PendingChanges().empty());
     EXPECT_EQ(m_sim->GetParam(33), m_ws->Value(33));
@@ -257,7 +256,7 @@ TEST_F(WorkSpaceTest, RefreshControls) {
     RecordingBinder binder;
     m_ws->SetBinder(&binder);
     EXPECT_TRUE(m_ws->RefreshControls());
-    EXPECT_EQ(m_lastChanged.size(), 10u);  // the equaliser bands
+    EXPECT_EQ(m_lastChanged.size(), 10u);          // the equaliser bands
     EXPECT_EQ(binder.shown.count(8000 + 13), 0u);  // exciter: not refreshed
     EXPECT_EQ(binder.shown[8000 + 15], 142);
 }
