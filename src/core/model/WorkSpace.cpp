@@ -10,53 +10,19 @@
 #include "core/device/VidPid.h"
 #include "core/model/IParamBinder.h"
 #include "core/model/ParamPackets.h"
+#include "core/model/WorkSpaceRecords.h"
 
 namespace k9 {
 
-namespace {
+using namespace ws;
 
-const QString kLastStatus = QStringLiteral("LastStatus");
-const QString kCurrentEffect = QStringLiteral("CurrentEffect");
-const QString kCustomPreset = QStringLiteral("CustomPreset");
-const QString kDeviceCustomEffect = QStringLiteral("DeviceCustomEffect");
-const QString kMyCustomEffect = QStringLiteral("MyCustomEffect");
-const QString kDownloadEffect = QStringLiteral("DownloadEffect");
-const QString kCount = QStringLiteral("count");
+namespace {
 
 constexpr int kSessionAttempts = 3;
 constexpr int kReadStateTimeoutMs = 1000;
 constexpr int kCloseSessionTimeoutMs = 500;
 constexpr int kNoiseLevelOn = 70;  // noise reduction level while one-key noise reduction is on
 constexpr int kNoiseLevelOff = 30;
-constexpr int kEffectBit = 0x40;          // marks an effect number made on the computer
-constexpr int kFileCardEffectBase = 148;  // + slot: card custom effect made from an effect file
-constexpr int kFileMyEffectBase = 151;    // + slot: user custom effect made from an effect file
-constexpr int kEffectFileInUse = 164;
-constexpr int kLastCardEffect = 9;  // effect numbers above this are not card effects in a 0x9E frame
-
-// Reads a record stored as a structure; a key that exists but does not decode is logged and
-// ignored.
-template <class R>
-std::optional<R> ReadRecord(const ProfileFile& file, const QString& section, const QString& key) {
-    if (!file.HasKey(section, key)) return std::nullopt;
-    std::array<uint8_t, R::kSize> bytes{};
-    std::optional<R> record;
-    if (file.GetStruct(section, key, bytes.data(), bytes.size()))
-        record = R::FromBytes(bytes.data(), bytes.size());
-    if (!record) {
-        K9_FAIL("damaged record ignored: [%s] %s", qUtf8Printable(section), qUtf8Printable(key));
-    }
-    return record;
-}
-
-template <class R>
-bool WriteRecord(ProfileFile& file, const QString& section, const QString& key, const R& record) {
-    const auto bytes = record.ToBytes();
-    if (file.WriteStruct(section, key, bytes.data(), bytes.size())) return true;
-    K9_FAIL("cannot write [%s] %s to %s", qUtf8Printable(section), qUtf8Printable(key),
-            qUtf8Printable(file.Path()));
-    return false;
-}
 
 bool IsEqBand(int id) { return id >= kParamEqFirst && id <= kParamEqLast; }
 
@@ -113,7 +79,7 @@ void CWorkSpace::LoadCustomPresets() {
 void CWorkSpace::LoadCustomEffects() {
     for (int s = 0; s < 3; ++s) {
         if (auto effect = ReadRecord<EffectRecord>(m_settings, kDeviceCustomEffect, QString::number(s))) {
-            m_cardEffects[size_t(kLastCardEffect + s)] = *effect;
+            m_cardEffects[size_t(kFirstCardCustomEffect + s)] = *effect;
         }
     }
     m_myEffects.clear();
@@ -187,7 +153,7 @@ void CWorkSpace::ApplyFullState(const uint8_t* reply) {
     const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
     for (const ParamValue& t : ReadTriples(reply, 5, 6, frameLength)) {
         if (t.id == kParamEffectNumber) {
-            const int effect = t.value > kLastCardEffect ? 8 : t.value;
+            const int effect = t.value > kMaxCardEffectNumber ? 8 : t.value;
             ApplyEffectRecord(m_cardEffects[size_t(effect)]);
             if (m_binder != nullptr) {
                 EventParamChanged event;
@@ -236,7 +202,7 @@ void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
     bool clearPresets = false;
     for (auto it = triples.rbegin(); it != triples.rend(); ++it) {
         if (it->id != kParamEffectNumber) continue;
-        if (it->value <= kLastCardEffect) {
+        if (it->value <= kMaxCardEffectNumber) {
             ApplyEffectRecord(m_cardEffects[size_t(it->value)]);
             clearPresets = true;
         }
@@ -425,222 +391,6 @@ void CWorkSpace::FireQueued(std::unique_ptr<EventArgs> event) {
     if (!m_eventSender) return;
     event->SetSender(m_eventSender);
     NotifyCenter::Instance().FireAsync(std::move(event));
-}
-
-// --- effects and presets ---------------------------------------------------------------------
-
-void CWorkSpace::ClearPendingEffectParams() {
-    // Changes of the other parameters (volumes, switches) are not part of an effect: they stay
-    // queued so a change made just before an effect switch still reaches the card.
-    std::erase_if(m_pending, [this](const auto& entry) { return IsEffectParam(entry.first); });
-}
-
-void CWorkSpace::QueueEffectParams(const EffectRecord& record) {
-    for (const ParamDef& def : m_defs) {
-        if (def.effect != 0) m_pending[int(def.id)] = record.values[def.id];
-    }
-}
-
-void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
-    ClearPendingEffectParams();
-    m_current.name = record.name;
-    m_current.unlisted = record.unlisted;
-    m_current.slot = record.slot;
-    m_current.fileFlag = record.fileFlag;
-    m_current.filePath = record.filePath;
-    for (const ParamDef& def : m_defs) {
-        if (def.effect != 0) m_current.values[def.id] = record.values[def.id];
-    }
-}
-
-bool CWorkSpace::UseCardEffect(int n) {
-    if (n < 0 || n >= kCardEffectCount) return false;
-    ApplyEffectRecord(m_cardEffects[size_t(n)]);
-    RefreshControls();
-    return SendCurrentEffect();
-}
-
-bool CWorkSpace::UseMyCustomEffect(int n) {
-    if (n < 0 || n >= kMyEffectCount || m_myEffects[size_t(n)].empty != 0) return false;
-    ApplyEffectRecord(m_myEffects[size_t(n)]);
-    RefreshControls();
-    SendCurrentEffect();
-    return true;
-}
-
-bool CWorkSpace::SendCurrentEffect() {
-    if (!IsReady()) return false;
-    if (m_current.fileFlag != 0) return LoadEffectFile(m_current.FilePath(), kTargetRunning);
-    ClearPendingEffectParams();
-    if (Value(kParamEffectNumber) > 11) {
-        QueueEffectParams(m_current);
-        return FlushPending(kTargetRunCarried);
-    }
-    m_pending[kParamEffectNumber] = Value(kParamEffectNumber);
-    return FlushPending(kTargetRunning);
-}
-
-bool CWorkSpace::SendEffectValues(int target, const EffectRecord& record) {
-    if (!IsReady() || target < kTargetRunning || target > kTargetRunCarried) return false;
-    ClearPendingEffectParams();
-    QueueEffectParams(record);
-    return FlushPending(target);
-}
-
-const std::vector<PresetRecord>& CWorkSpace::PresetList(int group) const {
-    static const std::vector<PresetRecord> kNone;
-    return group >= 0 && group < kGroupCount ? m_presets[size_t(group)] : kNone;
-}
-
-bool CWorkSpace::ApplyPreset(int group, int index) {
-    if (group < 0 || group >= kGroupCount || index < 0 || index >= int(m_presets[size_t(group)].size())) {
-        return false;
-    }
-    const PresetRecord preset = m_presets[size_t(group)][size_t(index)];
-    const auto& params = m_groups[size_t(group)].params;
-    if (preset.count != int(params.size())) return false;
-    const bool ready = IsReady();
-    for (int i = 0; i < preset.count; ++i) {
-        const int p = int(params[size_t(i)]->id);
-        const int v = preset.values[size_t(i)];
-        if (p == kParamNoiseLevel && Value(kParamOneKeyNoise) == 0) continue;
-        if (p == kParamMicVolume && v != 0) StoreValue(kParamMicMute, 0);
-        StoreValue(p, v);
-        if (ready) m_pending[p] = v;
-    }
-    RefreshControls();
-    if (ready) FlushPending(kTargetRunning);
-    return true;
-}
-
-bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
-    if (group < 0 || group >= kGroupCount || effect < 0 || effect >= kCardEffectCount + kMyEffectCount) {
-        return false;
-    }
-    const EffectRecord& record = effect < kCardEffectCount ? m_cardEffects[size_t(effect)]
-                                                           : m_myEffects[size_t(effect - kCardEffectCount)];
-    const bool ready = IsReady();
-    for (const ParamDef* def : m_groups[size_t(group)].params) {
-        StoreValue(int(def->id), record.values[def->id]);
-        if (ready) m_pending[int(def->id)] = record.values[def->id];
-    }
-    RefreshControls();
-    if (ready) FlushPending(kTargetRunning);
-    return true;
-}
-
-bool CWorkSpace::ApplyGroupFromStore(int group, const QString& key) {
-    if (group < 0 || group >= kGroupCount) return false;
-    auto it = m_valueStore.find(key);
-    if (it == m_valueStore.end()) return false;
-    const auto& params = m_groups[size_t(group)].params;
-    const bool ready = IsReady();
-    for (size_t i = 0; i < params.size() && i < it->second.size(); ++i) {
-        StoreValue(int(params[i]->id), it->second[i]);
-        if (ready) m_pending[int(params[i]->id)] = it->second[i];
-    }
-    RefreshControls();
-    if (ready) FlushPending(kTargetRunning);
-    return true;
-}
-
-bool CWorkSpace::SaveCustomPreset(const QString& name, int group, int slot) {
-    if (group < 1 || group > 3 || slot < 0 || slot >= kCustomPresetSlots ||
-        m_presets[size_t(group)].size() <= 4) {
-        return false;
-    }
-    const auto& params = m_groups[size_t(group)].params;
-    PresetRecord preset;
-    preset.SetName(name);
-    for (size_t i = 0; i < params.size(); ++i) preset.values[i] = Value(int(params[i]->id));
-    preset.count = int(params.size());
-    // The reverb and voice-change presets always switch their part on.
-    if (group == 2 || group == 3) preset.values[0] = 1;
-    const size_t index = size_t(CustomPresetBase(group) + slot);
-    if (index >= m_presets[size_t(group)].size()) return false;
-    m_presets[size_t(group)][index] = preset;
-    return WriteRecord(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(group).arg(slot), preset);
-}
-
-bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
-    if (name.isEmpty()) return false;
-    EffectRecord record = m_current;
-    record.SetName(name);
-    record.unlisted = 0;
-    record.empty = 0;
-    const bool fromFile = m_current.fileFlag != 0;
-    const int derived = kEffectBit + Value(kParamEffectNumber) % 16;
-    if (kind == int(EffectKind::kCard)) {
-        if (slot < 0 || slot > 2) return false;
-        record.values[kParamEffectNumber] = fromFile ? kFileCardEffectBase + slot : derived;
-        record.slot = slot;
-        m_cardEffects[size_t(kLastCardEffect + slot)] = record;
-        return WriteRecord(m_settings, kDeviceCustomEffect, QString::number(slot), record);
-    }
-    if (kind == int(EffectKind::kMine)) {
-        if (slot < 0 || slot >= kMyEffectCount) return false;
-        record.values[kParamEffectNumber] = fromFile ? kFileMyEffectBase + slot : derived;
-        record.slot = slot + 3;
-        m_myEffects[size_t(slot)] = record;
-        return WriteRecord(m_settings, kMyCustomEffect, QString::number(slot), record);
-    }
-    return false;
-}
-
-void CWorkSpace::ResetCardCustomEffect(int n) {
-    if (n < kLastCardEffect || n >= kCardEffectCount) return;
-    EffectRecord record = BuiltinEffects()[size_t(n)];
-    record.slot = n - kLastCardEffect;
-    record.fileFlag = 0;
-    m_cardEffects[size_t(n)] = record;
-    WriteRecord(m_settings, kDeviceCustomEffect, QString::number(n - kLastCardEffect), record);
-}
-
-// --- effect files ----------------------------------------------------------------------------
-
-bool CWorkSpace::LoadEffectFile(const QString& path, int target) {
-    m_lastError.clear();
-    if (m_protocol == nullptr || target < kTargetRunning || target > kTargetCustomLast) {
-        m_lastError = QStringLiteral("invalid effect file target %1").arg(target);
-        K9_FAIL("%s", qUtf8Printable(m_lastError));
-        return false;
-    }
-    EffectFileData file;
-    if (!ReadEffectFile(path, &file, &m_lastError)) {
-        K9_FAIL("%s", qUtf8Printable(m_lastError));
-        return false;
-    }
-    // A second upload while one runs would be dropped by the worker: refuse it here, before the
-    // model changes, instead of reporting success.
-    if (m_protocol->IsBulkSendBusy()) {
-        m_lastError = QStringLiteral("an effect file upload is still running");
-        K9_FAIL("%s", qUtf8Printable(m_lastError));
-        return false;
-    }
-    FrameList frames = BuildEffectFileFrames(file, target, m_protocol->GetFrameLength());
-    if (!m_protocol->StartBulkSend(std::move(frames))) {
-        m_lastError = QStringLiteral("an effect file upload is still running");
-        K9_FAIL("%s", qUtf8Printable(m_lastError));
-        return false;
-    }
-    for (const ParamValue& v : EffectFileParamValues(file, ParamTable())) StoreValue(v.id, v.value);
-    m_effectFileHeader = file.header;
-    return true;
-}
-
-void CWorkSpace::SetEffectFile(const QString& name, const QString& path) {
-    m_current.SetName(name);
-    m_current.values[kParamEffectNumber] = kEffectFileInUse;
-    m_current.SetFilePath(path);
-    m_current.fileFlag = 1;
-    RefreshControls();
-}
-
-bool CWorkSpace::AddDownloadedEffect(const CloudEffectRecord& record) {
-    m_downloaded.push_back(record);
-    const int n = m_settings.GetInt(kDownloadEffect, kCount, 0);
-    return WriteRecord(m_settings, kDownloadEffect, QString::number(n), record) &&
-           m_settings.WriteInt(kDownloadEffect, kCount, n + 1);
 }
 
 }  // namespace k9

@@ -1,0 +1,228 @@
+// CWorkSpace: effects, presets, effect files and downloaded effects.
+#include "core/base/Log.h"
+#include "core/device/NvAudioProtocol.h"
+#include "core/model/EffectFile.h"
+#include "core/model/WorkSpace.h"
+#include "core/model/WorkSpaceRecords.h"
+
+namespace k9 {
+
+using namespace ws;
+
+// --- effects and presets ---------------------------------------------------------------------
+
+void CWorkSpace::ClearPendingEffectParams() {
+    // Changes of the other parameters (volumes, switches) are not part of an effect: they stay
+    // queued so a change made just before an effect switch still reaches the card.
+    std::erase_if(m_pending, [this](const auto& entry) { return IsEffectParam(entry.first); });
+}
+
+void CWorkSpace::QueueEffectParams(const EffectRecord& record) {
+    for (const ParamDef& def : m_defs) {
+        if (def.effect != 0) m_pending[int(def.id)] = record.values[def.id];
+    }
+}
+
+void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
+    ClearPendingEffectParams();
+    m_current.name = record.name;
+    m_current.unlisted = record.unlisted;
+    m_current.slot = record.slot;
+    m_current.fileFlag = record.fileFlag;
+    m_current.filePath = record.filePath;
+    for (const ParamDef& def : m_defs) {
+        if (def.effect != 0) m_current.values[def.id] = record.values[def.id];
+    }
+}
+
+bool CWorkSpace::UseCardEffect(int n) {
+    if (n < 0 || n >= kCardEffectCount) return false;
+    ApplyEffectRecord(m_cardEffects[size_t(n)]);
+    RefreshControls();
+    return SendCurrentEffect();
+}
+
+bool CWorkSpace::UseMyCustomEffect(int n) {
+    if (n < 0 || n >= kMyEffectCount || m_myEffects[size_t(n)].empty != 0) return false;
+    ApplyEffectRecord(m_myEffects[size_t(n)]);
+    RefreshControls();
+    SendCurrentEffect();
+    return true;
+}
+
+bool CWorkSpace::SendCurrentEffect() {
+    if (!IsReady()) return false;
+    if (m_current.fileFlag != 0) return LoadEffectFile(m_current.FilePath(), kTargetRunning);
+    ClearPendingEffectParams();
+    if (Value(kParamEffectNumber) > 11) {
+        QueueEffectParams(m_current);
+        return FlushPending(kTargetRunCarried);
+    }
+    m_pending[kParamEffectNumber] = Value(kParamEffectNumber);
+    return FlushPending(kTargetRunning);
+}
+
+bool CWorkSpace::SendEffectValues(int target, const EffectRecord& record) {
+    if (!IsReady() || target < kTargetRunning || target > kTargetRunCarried) return false;
+    ClearPendingEffectParams();
+    QueueEffectParams(record);
+    return FlushPending(target);
+}
+
+const std::vector<PresetRecord>& CWorkSpace::PresetList(int group) const {
+    static const std::vector<PresetRecord> kNone;
+    return group >= 0 && group < kGroupCount ? m_presets[size_t(group)] : kNone;
+}
+
+bool CWorkSpace::ApplyPreset(int group, int index) {
+    if (group < 0 || group >= kGroupCount || index < 0 || index >= int(m_presets[size_t(group)].size())) {
+        return false;
+    }
+    const PresetRecord preset = m_presets[size_t(group)][size_t(index)];
+    const auto& params = m_groups[size_t(group)].params;
+    if (preset.count != int(params.size())) return false;
+    const bool ready = IsReady();
+    for (int i = 0; i < preset.count; ++i) {
+        const int p = int(params[size_t(i)]->id);
+        const int v = preset.values[size_t(i)];
+        if (p == kParamNoiseLevel && Value(kParamOneKeyNoise) == 0) continue;
+        if (p == kParamMicVolume && v != 0) StoreValue(kParamMicMute, 0);
+        StoreValue(p, v);
+        if (ready) m_pending[p] = v;
+    }
+    RefreshControls();
+    if (ready) FlushPending(kTargetRunning);
+    return true;
+}
+
+bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
+    if (group < 0 || group >= kGroupCount || effect < 0 || effect >= kCardEffectCount + kMyEffectCount) {
+        return false;
+    }
+    const EffectRecord& record = effect < kCardEffectCount ? m_cardEffects[size_t(effect)]
+                                                           : m_myEffects[size_t(effect - kCardEffectCount)];
+    const bool ready = IsReady();
+    for (const ParamDef* def : m_groups[size_t(group)].params) {
+        StoreValue(int(def->id), record.values[def->id]);
+        if (ready) m_pending[int(def->id)] = record.values[def->id];
+    }
+    RefreshControls();
+    if (ready) FlushPending(kTargetRunning);
+    return true;
+}
+
+bool CWorkSpace::ApplyGroupFromStore(int group, const QString& key) {
+    if (group < 0 || group >= kGroupCount) return false;
+    auto it = m_valueStore.find(key);
+    if (it == m_valueStore.end()) return false;
+    const auto& params = m_groups[size_t(group)].params;
+    const bool ready = IsReady();
+    for (size_t i = 0; i < params.size() && i < it->second.size(); ++i) {
+        StoreValue(int(params[i]->id), it->second[i]);
+        if (ready) m_pending[int(params[i]->id)] = it->second[i];
+    }
+    RefreshControls();
+    if (ready) FlushPending(kTargetRunning);
+    return true;
+}
+
+bool CWorkSpace::SaveCustomPreset(const QString& name, int group, int slot) {
+    if (group < 1 || group > 3 || slot < 0 || slot >= kCustomPresetSlots ||
+        m_presets[size_t(group)].size() <= 4) {
+        return false;
+    }
+    const auto& params = m_groups[size_t(group)].params;
+    PresetRecord preset;
+    preset.SetName(name);
+    for (size_t i = 0; i < params.size(); ++i) preset.values[i] = Value(int(params[i]->id));
+    preset.count = int(params.size());
+    // The reverb and voice-change presets always switch their part on.
+    if (group == 2 || group == 3) preset.values[0] = 1;
+    const size_t index = size_t(CustomPresetBase(group) + slot);
+    if (index >= m_presets[size_t(group)].size()) return false;
+    m_presets[size_t(group)][index] = preset;
+    return WriteRecord(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(group).arg(slot), preset);
+}
+
+bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
+    if (name.isEmpty()) return false;
+    EffectRecord record = m_current;
+    record.SetName(name);
+    record.unlisted = 0;
+    record.empty = 0;
+    const bool fromFile = m_current.fileFlag != 0;
+    const int derived = kEffectBit + Value(kParamEffectNumber) % 16;
+    if (kind == int(EffectKind::kCard)) {
+        if (slot < 0 || slot > 2) return false;
+        record.values[kParamEffectNumber] = fromFile ? kFileCardEffectBase + slot : derived;
+        record.slot = slot;
+        m_cardEffects[size_t(kFirstCardCustomEffect + slot)] = record;
+        return WriteRecord(m_settings, kDeviceCustomEffect, QString::number(slot), record);
+    }
+    if (kind == int(EffectKind::kMine)) {
+        if (slot < 0 || slot >= kMyEffectCount) return false;
+        record.values[kParamEffectNumber] = fromFile ? kFileMyEffectBase + slot : derived;
+        record.slot = slot + 3;
+        m_myEffects[size_t(slot)] = record;
+        return WriteRecord(m_settings, kMyCustomEffect, QString::number(slot), record);
+    }
+    return false;
+}
+
+void CWorkSpace::ResetCardCustomEffect(int n) {
+    if (n < kFirstCardCustomEffect || n >= kCardEffectCount) return;
+    EffectRecord record = BuiltinEffects()[size_t(n)];
+    record.slot = n - kFirstCardCustomEffect;
+    record.fileFlag = 0;
+    m_cardEffects[size_t(n)] = record;
+    WriteRecord(m_settings, kDeviceCustomEffect, QString::number(n - kFirstCardCustomEffect), record);
+}
+
+// --- effect files ----------------------------------------------------------------------------
+
+bool CWorkSpace::LoadEffectFile(const QString& path, int target) {
+    m_lastError.clear();
+    if (m_protocol == nullptr || target < kTargetRunning || target > kTargetCustomLast) {
+        m_lastError = QStringLiteral("invalid effect file target %1").arg(target);
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    EffectFileData file;
+    if (!ReadEffectFile(path, &file, &m_lastError)) {
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    // A second upload while one runs would be dropped by the worker: refuse it here, before the
+    // model changes, instead of reporting success.
+    if (m_protocol->IsBulkSendBusy()) {
+        m_lastError = QStringLiteral("an effect file upload is still running");
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    FrameList frames = BuildEffectFileFrames(file, target, m_protocol->GetFrameLength());
+    if (!m_protocol->StartBulkSend(std::move(frames))) {
+        m_lastError = QStringLiteral("an effect file upload is still running");
+        K9_FAIL("%s", qUtf8Printable(m_lastError));
+        return false;
+    }
+    for (const ParamValue& v : EffectFileParamValues(file, ParamTable())) StoreValue(v.id, v.value);
+    m_effectFileHeader = file.header;
+    return true;
+}
+
+void CWorkSpace::SetEffectFile(const QString& name, const QString& path) {
+    m_current.SetName(name);
+    m_current.values[kParamEffectNumber] = kEffectFileInUse;
+    m_current.SetFilePath(path);
+    m_current.fileFlag = 1;
+    RefreshControls();
+}
+
+bool CWorkSpace::AddDownloadedEffect(const CloudEffectRecord& record) {
+    m_downloaded.push_back(record);
+    const int n = m_settings.GetInt(kDownloadEffect, kCount, 0);
+    return WriteRecord(m_settings, kDownloadEffect, QString::number(n), record) &&
+           m_settings.WriteInt(kDownloadEffect, kCount, n + 1);
+}
+
+}  // namespace k9
