@@ -3,7 +3,6 @@
 #include <libudev.h>
 
 #include <QSocketNotifier>
-
 #include <cstring>
 
 #include "core/base/Log.h"

@@ -4,7 +4,6 @@
 // udev sys path. Create, register and destroy on the UI thread; notifications arrive there.
 
 #include <QObject>
-
 #include <memory>
 
 struct udev;
@@ -17,7 +16,7 @@ class IDevicePnpNotificationReceiver;
 
 class CDeviceNotification : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CDeviceNotification(QObject* parent = nullptr);
     ~CDeviceNotification() override;
 
@@ -29,7 +28,7 @@ public:
     void Stop();
     bool IsRunning() const { return m_monitor != nullptr; }
 
-private:
+  private:
     void OnMonitorReadable();
 
     IDevicePnpNotificationReceiver* m_receiver = nullptr;

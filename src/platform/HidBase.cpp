@@ -222,7 +222,9 @@ bool CHidBase::Write(const uint8_t* data, int length) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN) {
-            struct pollfd out {m_fd, POLLOUT, 0};
+            struct pollfd out {
+                m_fd, POLLOUT, 0
+            };
             if (::poll(&out, 1, kWriteReadyBoundMs) > 0 && (out.revents & POLLOUT)) continue;
         }
         K9_FAIL("error code %d (%s)", errno, std::strerror(errno));
@@ -230,13 +232,14 @@ bool CHidBase::Write(const uint8_t* data, int length) {
     }
 }
 
-bool CHidBase::ReadReport(int fd) {
-    uint8_t raw[kMaxReportLength * 2];
+CHidBase::ReadOutcome CHidBase::ReadReport(int fd) {
+    uint8_t raw[kMaxReportLength * 2];  // room to recognise an oversized report
     const ssize_t n = ::read(fd, raw, sizeof raw);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return ReadOutcome::kRetry;  // woken without a report
     if (n <= 0) {
         if (!m_readFailing) K9_FAIL("read failed: %s", n == 0 ? "end of file" : std::strerror(errno));
         m_readFailing = true;
-        return false;
+        return ReadOutcome::kFailed;
     }
     const uint8_t* payload = raw;
     ssize_t size = n;
@@ -247,12 +250,12 @@ bool CHidBase::ReadReport(int fd) {
     const int expected = m_inputLength - 1;
     if (size > expected || (!m_numbered && size < expected)) {
         K9_FAIL("malformed report: %zd bytes, expected %d", size, expected);
-        return false;
+        return ReadOutcome::kFailed;
     }
     m_recvBuffer.fill(0);
     std::memcpy(m_recvBuffer.data(), payload, static_cast<size_t>(size));
     m_readFailing = false;
-    return true;
+    return ReadOutcome::kReport;
 }
 
 bool CHidBase::Read(const uint8_t** data, int timeoutMs) {
@@ -282,12 +285,11 @@ bool CHidBase::Read(const uint8_t** data, int timeoutMs) {
         }
         if (ready == 0) return false;  // timed out
         if (fds[0].revents & POLLIN) {
-            if (ReadReport(m_fd)) {
-                *data = m_recvBuffer.data();
-                return true;
-            }
-            if (errno == EAGAIN || errno == EINTR) continue;  // woken without a report
-            return false;
+            const ReadOutcome outcome = ReadReport(m_fd);
+            if (outcome == ReadOutcome::kRetry) continue;
+            if (outcome == ReadOutcome::kFailed) return false;
+            *data = m_recvBuffer.data();
+            return true;
         }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
             if (!m_readFailing) K9_FAIL("device removed or failing: %s", qUtf8Printable(m_path));

@@ -14,7 +14,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <cstdint>
 
@@ -24,7 +23,7 @@
 namespace k9 {
 
 class CHidBase : public ICommunicateDevice {
-public:
+  public:
     explicit CHidBase(const QString& devicePath);
     // Adopts `fd` (owned from now on; OpenDevice takes it, CloseDevice closes it). Report lengths
     // of 0 are read from the descriptor with HIDIOCGRDESC; other values (report-ID byte included)
@@ -48,21 +47,23 @@ public:
     int GetOutputLength() const override { return m_outputLength - 1; }
     QString GetDevicePath() const override { return m_path; }
 
-private:
+  private:
+    enum class ReadOutcome { kReport, kRetry, kFailed };
+
     bool OpenNode(int* fd);
     bool ReadLengths(int fd);
-    bool ReadReport(int fd);
+    ReadOutcome ReadReport(int fd);
 
     QString m_path;
     int m_fd = -1;
     int m_cancelFd = -1;
-    int m_adoptedFd = -1;          // a descriptor handed over at construction, until opened
-    int m_givenInputLength = 0;    // lengths given with an adopted descriptor
+    int m_adoptedFd = -1;        // a descriptor handed over at construction, until opened
+    int m_givenInputLength = 0;  // lengths given with an adopted descriptor
     int m_givenOutputLength = 0;
-    int m_inputLength = 0;         // bytes, report-ID byte included; 0 while closed
+    int m_inputLength = 0;  // bytes, report-ID byte included; 0 while closed
     int m_outputLength = 0;
-    bool m_numbered = false;       // reports carry their id byte on read
-    bool m_readFailing = false;    // a read failure was logged; the next success clears it
+    bool m_numbered = false;     // reports carry their id byte on read
+    bool m_readFailing = false;  // a read failure was logged; the next success clears it
     std::array<uint8_t, kMaxReportLength> m_recvBuffer{};
     std::array<uint8_t, kMaxReportLength + 1> m_sendBuffer{};
 };

@@ -56,19 +56,26 @@ bool ParseReportLengths(const uint8_t* descriptor, size_t size, HidReportLengths
         at += 1 + dataSize;
         if (type == kGlobal) {
             switch (tag) {
-                case kReportSize: state.reportSize = data; break;
-                case kReportCount: state.reportCount = data; break;
+                case kReportSize:
+                    state.reportSize = data;
+                    break;
+                case kReportCount:
+                    state.reportCount = data;
+                    break;
                 case kReportId:
                     state.reportId = data;
                     numbered = true;
                     break;
-                case kPush: stack.push_back(state); break;
+                case kPush:
+                    stack.push_back(state);
+                    break;
                 case kPop:
                     if (stack.empty()) return false;
                     state = stack.back();
                     stack.pop_back();
                     break;
-                default: break;
+                default:
+                    break;
             }
         } else if (type == kMain && (tag == kInput || tag == kOutput)) {
             auto& bits = tag == kInput ? inputBits : outputBits;

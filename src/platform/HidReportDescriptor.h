@@ -9,8 +9,8 @@
 namespace k9 {
 
 struct HidReportLengths {
-    int input = 0;    // bytes, report-ID byte included; 0 when the descriptor has no input report
-    int output = 0;   // likewise for output reports
+    int input = 0;          // bytes, report-ID byte included; 0 when the descriptor has no input report
+    int output = 0;         // likewise for output reports
     bool numbered = false;  // the descriptor declares report ids (reports start with their id)
 };
 

@@ -6,7 +6,7 @@
 namespace k9 {
 
 class CHidrawDeviceSource : public IDeviceSource {
-public:
+  public:
     int EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<ICommunicateDevice> CreateDevice(const QString& path) override;
 };

@@ -1,7 +1,6 @@
 #include "sim/CardSimulator.h"
 
 #include <QMetaObject>
-
 #include <algorithm>
 #include <cstring>
 
@@ -37,7 +36,8 @@ const CardSimulator::Params& CardSimulator::BuiltInEffect(int number) {
     return effects[static_cast<size_t>(std::clamp(number, 0, 11))];
 }
 
-CardSimulator::CardSimulator(QString path) : m_path(std::move(path)), m_notifyContext(std::make_unique<QObject>()) {
+CardSimulator::CardSimulator(QString path)
+    : m_path(std::move(path)), m_notifyContext(std::make_unique<QObject>()) {
     m_params = BuiltInEffect(0);
     for (int slot = 0; slot < 3; ++slot) m_custom[slot] = BuiltInEffect(9 + slot);
 }
@@ -64,13 +64,15 @@ void CardSimulator::CloseDevice() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_open = false;
+        m_stale = false;
         m_toHost.clear();
     }
     m_cv.notify_all();
 }
 
 int CardSimulator::FrameLengthLocked() const {
-    return (m_outputLength == kShortFrameLength || m_outputLength == kFrameLength) ? m_outputLength : kFrameLength;
+    return (m_outputLength == kShortFrameLength || m_outputLength == kFrameLength) ? m_outputLength
+                                                                                   : kFrameLength;
 }
 
 void CardSimulator::SealLocked(Frame& frame) const {
@@ -82,12 +84,13 @@ bool CardSimulator::Write(const uint8_t* data, int length) {
     bool unplugged = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_open || !m_plugged || !data || length <= 0 || length > m_outputLength) return false;
+        if (!m_open || m_stale || !data || length <= 0 || length > m_outputLength) return false;
         TrafficEntry entry;
         entry.fromHost = true;
         std::memcpy(entry.frame.data(), data, std::min<size_t>(length, entry.frame.size()));
         entry.length = length;
-        if (m_traffic.size() >= kTrafficCap) m_traffic.erase(m_traffic.begin(), m_traffic.begin() + kTrafficCap / 2);
+        if (m_traffic.size() >= kTrafficCap)
+            m_traffic.erase(m_traffic.begin(), m_traffic.begin() + kTrafficCap / 2);
         m_traffic.push_back(entry);
         if (m_unplugAfter > 0 && --m_unplugAfter == 0) {
             UnplugLocked();
@@ -103,7 +106,8 @@ bool CardSimulator::Write(const uint8_t* data, int length) {
 
 void CardSimulator::HandleHostFrameLocked(const Frame& frame) {
     const int length = FrameLengthLocked();
-    if (CProtocol::ComputeCheckByte(frame.data(), length) != frame[length - 1]) return;  // the card stays silent
+    if (CProtocol::ComputeCheckByte(frame.data(), length) != frame[length - 1])
+        return;  // the card stays silent
     Frame reply{};
     if (BuildReplyLocked(frame, reply)) QueueToHostLocked(reply, true);
 }
@@ -230,19 +234,21 @@ void CardSimulator::QueueToHostLocked(Frame frame, bool fault) {
         m_corruptCheck = false;
     }
     Pending pending{fault ? Clock::now() + m_latency : Clock::now(), frame};
-    auto at = std::find_if(m_toHost.begin(), m_toHost.end(), [&](const Pending& p) { return p.due > pending.due; });
+    auto at =
+        std::find_if(m_toHost.begin(), m_toHost.end(), [&](const Pending& p) { return p.due > pending.due; });
     m_toHost.insert(at, pending);
 }
 
 bool CardSimulator::Read(const uint8_t** data, int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto deadline = timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline =
+        timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (m_cancel) {
             m_cancel = false;
             return false;
         }
-        if (!m_open || !m_plugged) return false;
+        if (!m_open || m_stale) return false;
         const auto now = Clock::now();
         Frame frame{};
         bool ready = false;
@@ -402,8 +408,10 @@ void CardSimulator::CorruptNextReplyFlag() {
 }
 
 void CardSimulator::UnplugLocked() {
+    // Like a hidraw descriptor whose node vanished: it stays open, but fails every read and write
+    // until it is closed; a new open works only after the card is back.
     m_plugged = false;
-    m_open = false;
+    m_stale = m_open;
     m_unplugAfter = -1;
     m_toHost.clear();
 }

@@ -18,7 +18,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -37,9 +36,10 @@ namespace k9 {
 class IDevicePnpNotificationReceiver;
 
 class CardSimulator : public ICommunicateDevice {
-public:
+  public:
     // A sys-path-like name carrying the card's ids, so ParseVidPid accepts it.
-    static constexpr const char* kDefaultPath = "/sys/devices/virtual/k9sim/0003:2B53:0085.0001/hidraw/hidraw-sim";
+    static constexpr const char* kDefaultPath =
+        "/sys/devices/virtual/k9sim/0003:2B53:0085.0001/hidraw/hidraw-sim";
 
     using Params = std::array<int, kParamCount>;
 
@@ -60,7 +60,9 @@ public:
     CardSimulator(const CardSimulator&) = delete;
     CardSimulator& operator=(const CardSimulator&) = delete;
 
-    // ICommunicateDevice. OpenDevice fails while unplugged or already open.
+    // ICommunicateDevice. OpenDevice fails while unplugged or already open. After an unplug the
+    // device stays open (as a descriptor of a vanished node does) but fails reads and writes until
+    // it is closed.
     bool IsOpen() const override;
     bool OpenDevice() override;
     void CloseDevice() override;
@@ -85,9 +87,9 @@ public:
     // The card's state.
     Params GetParams() const;
     int GetParam(int id) const;
-    void SetParams(const Params& params);  // silently, as if set before the session
-    Params GetCustomEffect(int slot) const;  // slot 0…2
-    SoundSlot GetSoundSlot(int slot) const;  // slot 1…3
+    void SetParams(const Params& params);            // silently, as if set before the session
+    Params GetCustomEffect(int slot) const;          // slot 0…2
+    SoundSlot GetSoundSlot(int slot) const;          // slot 1…3
     static const Params& BuiltInEffect(int number);  // 0…11: the card's factory effects
 
     // The card's own controls: stores the value and sends 0x9E with the one triple.
@@ -116,7 +118,7 @@ public:
     FrameList EffectFileFrames() const;
     int OpenCount() const;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     struct Pending {
         Clock::time_point due;
@@ -139,6 +141,7 @@ private:
     std::condition_variable m_cv;
     bool m_plugged = true;
     bool m_open = false;
+    bool m_stale = false;  // open, but the card was unplugged meanwhile
     bool m_cancel = false;
     int m_openCount = 0;
     int m_inputLength = kFrameLength;
@@ -164,7 +167,7 @@ private:
     FrameList m_effectFile;
 
     IDevicePnpNotificationReceiver* m_pnpReceiver = nullptr;  // guarded by m_mutex
-    std::unique_ptr<QObject> m_notifyContext;  // lives on the constructing thread
+    std::unique_ptr<QObject> m_notifyContext;                 // lives on the constructing thread
 };
 
 }  // namespace k9

@@ -14,7 +14,7 @@ namespace {
 // simulator only when this transport was the one that opened it, so an old transport deleted late
 // never closes its successor's link.
 class CardSimulatorLink : public ICommunicateDevice {
-public:
+  public:
     CardSimulatorLink(std::shared_ptr<CardSimulator> simulator, QString path)
         : m_simulator(std::move(simulator)), m_path(std::move(path)) {}
     ~CardSimulatorLink() override { CloseDevice(); }
@@ -30,7 +30,9 @@ public:
         m_opened = false;
         m_simulator->CloseDevice();
     }
-    bool Write(const uint8_t* data, int length) override { return m_opened && m_simulator->Write(data, length); }
+    bool Write(const uint8_t* data, int length) override {
+        return m_opened && m_simulator->Write(data, length);
+    }
     bool Read(const uint8_t** data, int timeoutMs) override {
         return m_opened && m_simulator->Read(data, timeoutMs);
     }
@@ -41,7 +43,7 @@ public:
     int GetOutputLength() const override { return m_opened ? m_simulator->GetOutputLength() : -1; }
     QString GetDevicePath() const override { return m_path; }
 
-private:
+  private:
     std::shared_ptr<CardSimulator> m_simulator;
     QString m_path;
     std::atomic<bool> m_opened{false};
@@ -57,7 +59,8 @@ int CardSimulatorSource::EnumDevices(QStringList* paths, uint16_t vendorId, uint
     if (!m_simulator || !m_simulator->IsPlugged()) return 0;
     uint16_t vid = 0;
     uint16_t pid = 0;
-    if (!ParseVidPid(m_simulator->GetDevicePath(), &vid, &pid) || vid != vendorId || pid != productId) return 0;
+    if (!ParseVidPid(m_simulator->GetDevicePath(), &vid, &pid) || vid != vendorId || pid != productId)
+        return 0;
     if (paths) paths->append(m_simulator->GetDevicePath());
     return 1;
 }

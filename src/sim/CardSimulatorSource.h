@@ -12,7 +12,7 @@ namespace k9 {
 class CardSimulator;
 
 class CardSimulatorSource : public IDeviceSource {
-public:
+  public:
     // Shares the simulator with whoever else drives it (tests, the `--simulate` programs).
     explicit CardSimulatorSource(std::shared_ptr<CardSimulator> simulator);
 
@@ -23,7 +23,7 @@ public:
 
     CardSimulator* Simulator() const { return m_simulator.get(); }
 
-private:
+  private:
     std::shared_ptr<CardSimulator> m_simulator;
 };
 

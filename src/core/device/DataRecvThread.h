@@ -14,7 +14,7 @@ namespace k9 {
 class ICommDeviceMgmt;
 
 class CDataRecvThread : public CThreadObject {
-public:
+  public:
     CDataRecvThread() = default;
     ~CDataRecvThread() override;
 
@@ -31,17 +31,17 @@ public:
     // True while no receive loop runs.
     bool IsLoopIdle() const;
 
-protected:
+  protected:
     void Run() override;
     void OnStopRequested() override;
 
-private:
+  private:
     mutable std::mutex m_mutex;  // guards everything below
     std::condition_variable m_cv;
     ICommDeviceMgmt* m_mgmt = nullptr;
-    bool m_wake = false;      // a loop is asked for
-    bool m_loopIdle = true;   // no loop runs
-    bool m_quit = false;      // the thread is asked to end
+    bool m_wake = false;     // a loop is asked for
+    bool m_loopIdle = true;  // no loop runs
+    bool m_quit = false;     // the thread is asked to end
     unsigned m_loopsStarted = 0;
 };
 

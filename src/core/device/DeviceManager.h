@@ -26,7 +26,7 @@ class ICommunicateDevice;
 class ICommProtocol;
 
 class CDeviceManager : public ICommDeviceMgmt {
-public:
+  public:
     CDeviceManager();
     ~CDeviceManager() override;
     CDeviceManager(const CDeviceManager&) = delete;
@@ -45,7 +45,7 @@ public:
     // How long the receive loop pauses after a failed read (200 ms; tests shorten it).
     void SetReadErrorPauseMs(int ms) { m_readErrorPauseMs.store(ms); }
 
-private:
+  private:
     enum class WaitResult { kReply, kTimeout, kLinkLost };
 
     bool WriteFrame(const uint8_t* frame, int length);
@@ -66,9 +66,9 @@ private:
 
     mutable std::mutex m_waitLock;  // guards the pending wait below
     std::condition_variable m_waitCv;
-    bool m_waiting = false;         // a sender waits for m_expectedCmd
+    bool m_waiting = false;  // a sender waits for m_expectedCmd
     uint8_t m_expectedCmd = 0;
-    bool m_replied = false;         // a matching frame is in m_replyCopy (auto-reset by the waiter)
+    bool m_replied = false;  // a matching frame is in m_replyCopy (auto-reset by the waiter)
     Frame m_replyCopy{};
     unsigned m_linkGeneration = 0;  // bumped by Disconnect to wake a waiting sender
 

@@ -15,7 +15,7 @@ namespace k9 {
 class CProtocol;
 
 class CFrameTracer : public IFrameObserver {
-public:
+  public:
     // Writes to `out` (not owned; stderr by default).
     explicit CFrameTracer(FILE* out = stderr) : m_out(out) {}
 
@@ -25,7 +25,7 @@ public:
     // The line for one frame (without the newline); '>' for sent, '<' for received.
     static std::string FormatLine(char direction, const uint8_t* frame, int length);
 
-private:
+  private:
     void WriteLine(char direction, const uint8_t* frame, int length);
 
     FILE* m_out;

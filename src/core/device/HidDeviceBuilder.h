@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 
@@ -18,7 +17,7 @@ class ICommunicateDevice;
 class IDeviceSource;
 
 class CHidDeviceBuilder {
-public:
+  public:
     // `source` finds and creates the devices (hidraw nodes or the simulated card).
     explicit CHidDeviceBuilder(std::unique_ptr<IDeviceSource> source);
     // Disconnects and deletes the device manager first, then the transport.
@@ -43,7 +42,7 @@ public:
     ICommunicateDevice* GetCurrentDevice() const { return m_device.get(); }
     IDeviceSource* GetSource() const { return m_source.get(); }
 
-private:
+  private:
     void DropCurrent();
 
     std::unique_ptr<IDeviceSource> m_source;

@@ -15,7 +15,7 @@ class ICommunicateDevice;
 class ICommProtocol;
 
 class ICommDeviceMgmt {
-public:
+  public:
     virtual ~ICommDeviceMgmt() = default;
 
     // A device is set and reports itself open.

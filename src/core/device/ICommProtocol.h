@@ -15,7 +15,7 @@ namespace k9 {
 class ICommDeviceMgmt;
 
 class ICommProtocol {
-public:
+  public:
     virtual ~ICommProtocol() = default;
 
     // True when `reply` (a 64-byte buffer) has a correct check byte, the low 8 bits of

@@ -4,13 +4,12 @@
 // implement it to replay reports.
 
 #include <QString>
-
 #include <cstdint>
 
 namespace k9 {
 
 class ICommunicateDevice {
-public:
+  public:
     virtual ~ICommunicateDevice() = default;
 
     // True while the device is open for reading and writing.

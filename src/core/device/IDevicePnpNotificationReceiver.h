@@ -7,7 +7,7 @@
 namespace k9 {
 
 class IDevicePnpNotificationReceiver {
-public:
+  public:
     virtual ~IDevicePnpNotificationReceiver() = default;
     // `devicePath` is the interface's path in the form GetDevicePath() returns for it.
     virtual void OnDevicePnp(bool removed, const QString& devicePath) = 0;

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +12,7 @@
 namespace k9 {
 
 class IDeviceSource {
-public:
+  public:
     virtual ~IDeviceSource() = default;
     // Counts the present devices with the given ids. When `paths` is given it is cleared and
     // receives the first kMaxFoundDevices matching paths; the count returned may be larger.

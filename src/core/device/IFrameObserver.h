@@ -8,7 +8,7 @@
 namespace k9 {
 
 class IFrameObserver {
-public:
+  public:
     virtual ~IFrameObserver() = default;
     // A frame of `length` bytes is about to be written, check byte filled (once per write).
     virtual void OnFrameSent(const uint8_t* frame, int length) = 0;

@@ -9,7 +9,6 @@
 // The destructor waits for a running worker (each of its exchanges is bounded).
 
 #include <QObject>
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -21,7 +20,7 @@
 namespace k9 {
 
 class CNvAudioProtocol : public CProtocol {
-public:
+  public:
     CNvAudioProtocol() = default;
     ~CNvAudioProtocol() override;
     CNvAudioProtocol(const CNvAudioProtocol&) = delete;
@@ -53,7 +52,7 @@ public:
     // is destroyed: once this returns no message is posted to the old receiver. Any thread.
     void SetBulkReceiver(QObject* receiver);
 
-private:
+  private:
     void BulkSendProc(FrameList frames);
     void PostBulkMessage(uintptr_t wParam, intptr_t lParam);
     static void RaiseRecvData(const uint8_t* frame, int length);

@@ -50,8 +50,8 @@ bool CProtocol::CheckReply(const uint8_t* reply, int expectedCmd) {
         return false;
     }
     if (reply[kFlagOffset] != kReplyAccepted) {
-        K9_FAIL("CheckReply error: reply falg 0x%02x != 0x%02x  cmd=0x%02x", reply[kFlagOffset], kReplyAccepted,
-                reply[kCmdOffset]);
+        K9_FAIL("CheckReply error: reply falg 0x%02x != 0x%02x  cmd=0x%02x", reply[kFlagOffset],
+                kReplyAccepted, reply[kCmdOffset]);
         return false;
     }
     return true;

@@ -17,7 +17,7 @@
 namespace k9 {
 
 class CProtocol : public ICommProtocol {
-public:
+  public:
     CProtocol() = default;
 
     // The 256-entry table built from the basis values.
@@ -39,7 +39,7 @@ public:
     void SetFrameObserver(IFrameObserver* observer) { m_observer.store(observer); }
     IFrameObserver* GetFrameObserver() const { return m_observer.load(); }
 
-private:
+  private:
     std::atomic<int> m_frameLength{64};
     std::atomic<IFrameObserver*> m_observer{nullptr};
 };

@@ -2,7 +2,6 @@
 // Vendor and product id from a device path.
 
 #include <QString>
-
 #include <cstdint>
 
 namespace k9 {
