@@ -1,9 +1,16 @@
-// k9panel entry point. The application object arrives with the program shell.
+// k9panel: the desktop control panel of the K9 Max sound card.
 #include <QApplication>
-#include <cstdio>
+
+#include "ui/app/AppOptions.h"
+#include "ui/app/MainApp.h"
 
 int main(int argc, char** argv) {
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
-    std::fprintf(stderr, "k9panel: the main window is not built yet\n");
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("k9panel"));
+    QApplication::setOrganizationName(QStringLiteral("nuvora"));
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    k9::CMainApp theApp(k9::ParseAppOptions(args));
+    return theApp.Main();
 }

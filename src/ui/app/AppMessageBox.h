@@ -1,0 +1,18 @@
+#pragma once
+// The program's message box: the system's caption "提示" and an OK button, modal to `parent`.
+// UI thread only.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace k9 {
+
+void AppMessageBox(QWidget* parent, const QString& text);
+
+// Tests replace the modal box with a recorder (empty function = the real box again).
+void SetAppMessageBoxHook(std::function<void(QWidget* parent, const QString& text)> hook);
+
+}  // namespace k9

@@ -1,0 +1,49 @@
+#include "ui/app/DlgDeviceInfo.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace k9 {
+
+CDlgDeviceInfo::CDlgDeviceInfo(const QString& info, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("dlg_deviceinfo"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(320, 160);
+    const QString caption = QCoreApplication::translate("mainWindow", "设备信息");
+    setWindowTitle(caption);
+    auto* title = new QLabel(caption, this);
+    title->setObjectName(QStringLiteral("txt_title"));
+    title->setGeometry(14, 8, 200, 24);
+    auto* close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("btn_close"));
+    close->setProperty("id", 2);
+    close->setToolTip(QCoreApplication::translate("mainWindow", "Close"));
+    close->setGeometry(320 - 36, 6, 28, 28);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* text = new QLabel(info.trimmed(), this);
+    text->setObjectName(QStringLiteral("txt_info"));
+    text->setGeometry(24, 44, 280, 100);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+QString CDlgDeviceInfo::Info() const {
+    const auto* text = findChild<QLabel*>(QStringLiteral("txt_info"));
+    return text ? text->text() : QString();
+}
+
+void CDlgDeviceInfo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(path, QColor(0x26, 0x27, 0x2d));
+    p.setPen(QColor(0x3a, 0x3b, 0x42));
+    p.drawPath(path);
+}
+
+}  // namespace k9

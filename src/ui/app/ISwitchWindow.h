@@ -1,0 +1,21 @@
+#pragma once
+// A top-level window the window switcher can create, destroy and bring back. UI thread only.
+
+class QWidget;
+
+namespace k9 {
+
+class ISwitchWindow {
+public:
+    virtual ~ISwitchWindow() = default;
+    // Prepares the object before Create(); the only implementation always succeeds.
+    virtual bool Init() = 0;
+    // Builds, initialises, centres and shows the window. Null when it could not be built.
+    virtual QWidget* Create() = 0;
+    // Destroys the window if it exists (its destroy path runs first).
+    virtual void DestroyWnd() = 0;
+    // The window while it exists, else null.
+    virtual QWidget* GetHostWnd() const = 0;
+};
+
+}  // namespace k9

@@ -1,0 +1,219 @@
+#include "ui/app/MainApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <QTranslator>
+
+#include <unistd.h>
+
+#include "core/base/Log.h"
+#include "core/device/NvAudioProtocol.h"
+#include "core/model/CardConnection.h"
+#include "core/model/WorkSpace.h"
+#include "platform/DeviceNotification.h"
+#include "sim/CardSimulator.h"
+#include "core/device/HidDeviceBuilder.h"
+#include "core/base/WindowMessage.h"
+#include "platform/CrashDump.h"
+#include "platform/SingleInstance.h"
+#include "platform/X11WindowCloser.h"
+#include "ui/app/AppConstants.h"
+#include "ui/app/AppTranslator.h"
+#include "ui/app/BaseSwitchWindow.h"
+#include "ui/app/MainDlg.h"
+#include "ui/app/MainHideWnd.h"
+#include "ui/app/WindowSwitcher.h"
+
+// The resource library is static: its initialiser must be referenced or the linker drops it.
+static void InitResources() { Q_INIT_RESOURCE(k9res); }
+
+namespace k9 {
+namespace {
+
+CMainApp* g_app = nullptr;
+
+void ShowFolderError(const QString& text, const QString& caption) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // nobody to see it
+    QMessageBox::critical(nullptr, caption, text);
+}
+
+QString RuntimeFolder() {
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !dir.isEmpty() && QDir(dir).exists() ? dir : QDir::tempPath();
+}
+
+QString ReadResourceText(const QString& path, bool* ok) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *ok = false;
+        return {};
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+CMainApp::CMainApp(AppOptions options)
+    : CAppBase(options.dataDir, ShowFolderError),
+      m_options(std::move(options)),
+      m_switcher(std::make_unique<CWindowSwitcher>()) {
+    g_app = this;
+    SetLogStderrLevel(m_options.trace ? kLogTrace : kLogFailure);
+    if (!DataFolder().isEmpty()) SetLogFile((DataFolder() + QStringLiteral("/k9panel.log")).toStdString());
+}
+
+CMainApp::~CMainApp() {
+    m_switcher->ReleaseAll();
+    m_hideWnd.reset();
+    EndCardConnection();
+    DeleteCardLink();
+    if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
+    SetLogFile({});
+    if (g_app == this) g_app = nullptr;
+}
+
+CMainApp* CMainApp::Instance() { return g_app; }
+
+QIcon CMainApp::AppIcon() { return QIcon(QStringLiteral(":/icons/logo.svg")); }
+
+QString CMainApp::Title() { return QCoreApplication::translate("mainWindow", "NuvoraK9 Max 控制面板"); }
+
+CMainDlg* CMainApp::MainDlg() const { return qobject_cast<CMainDlg*>(m_switcher->CurrentHostWnd()); }
+
+int CMainApp::Main() {
+    if (!m_options.error.isEmpty()) K9_FAIL("%s", qPrintable(m_options.error));
+    for (const QString& arg : m_options.unknown) K9_TRACE("ignoring the argument %s", qPrintable(arg));
+
+    if (m_options.singleInstance) {
+        m_firstGuard = std::make_unique<CSingleInstance>(QString::fromLatin1(kFirstInstanceGuid));
+        if (!m_firstGuard->Acquire()) {
+            // Another instance runs: bring its main window up and leave without a window of our own.
+            m_firstGuard->SendToFirst(kMsgUser101, kWParamActivate, 0);
+            m_firstGuard.reset();
+            return 0;
+        }
+        QObject::connect(m_firstGuard.get(), &CSingleInstance::MessageReceived, m_firstGuard.get(),
+                         [this](unsigned m, quintptr w, qintptr l) { OnSecondInstance(m, w, l); });
+    }
+    k9platform::CloseX11WindowsByTitle(QString::fromUtf8(kFirmwareToolTitle));
+
+    m_secondGuard = std::make_unique<QLockFile>(QStringLiteral("%1/k9panel-%2-%3.lock")
+                                                    .arg(RuntimeFolder(), QString::fromLatin1(kSecondInstanceGuid))
+                                                    .arg(static_cast<qulonglong>(getuid())));
+    if (m_options.singleInstance && !m_secondGuard->tryLock(0)) K9_TRACE("second guard not taken");
+
+    if (!InstallCrashDump(DataFolder().toStdString())) K9_FAIL("crash reports are off");
+
+    const int result = InitInstance() ? Run() : -1;
+    ExitInstance();
+    m_secondGuard.reset();
+    return result;
+}
+
+void CMainApp::OnSecondInstance(unsigned message, quintptr wParam, qintptr lParam) {
+    K9_TRACE("message %u/%llu from a later start", message, static_cast<unsigned long long>(wParam));
+    if (m_hideWnd) SendWindowMessage(m_hideWnd.get(), message, wParam, lParam);
+}
+
+bool CMainApp::InitInstance() {
+    if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
+    if (!InitUi()) return false;
+    GetSysInfo();
+    return InitCardConnection();
+}
+
+bool CMainApp::InitUi() {
+    InitResources();
+    QApplication::setApplicationDisplayName(QString());
+    const QString setting = m_settings.Profile().GetString(QStringLiteral("Settings"), QStringLiteral("Language"));
+    m_language = ChooseLanguage(m_options.language, setting, QLocale::system());
+    m_translator = InstallTranslation(m_language);
+    if (!m_translator && m_language != QLatin1String("cn")) {
+        m_language = QStringLiteral("cn");
+        m_translator = InstallTranslation(m_language);
+    }
+    bool themeOk = true;
+    const QString theme = ReadResourceText(QStringLiteral(":/qss/theme.qss"), &themeOk);
+    if (!themeOk) K9_FAIL("the controls' style sheet is missing");
+    bool ok = true;
+    const QString mainwnd = ReadResourceText(QStringLiteral(":/qss/mainwnd.qss"), &ok);
+    if (!ok || !QFile::exists(QStringLiteral(":/icons/logo.svg"))) {
+        K9_FAIL("the interface resources are missing");
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            QMessageBox::critical(nullptr, QStringLiteral("ERROR"), QStringLiteral("初始化界面资源失败"));
+        }
+        return false;
+    }
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                      QStringLiteral("sans-serif")});
+    font.setPixelSize(12);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(theme + QLatin1Char('\n') + mainwnd);
+    QApplication::setWindowIcon(AppIcon());
+    QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps the program alive
+    return true;
+}
+
+int CMainApp::Run() {
+    if (!StartRun()) return 0;
+    const int code = QCoreApplication::exec();
+    EndRun();
+    return code;
+}
+
+bool CMainApp::StartRun() {
+    if (m_options.upgradeFirmware) {
+        // The firmware upgrade dialog is not part of this build yet; the normal start follows.
+        K9_TRACE("%s given; the firmware upgrade dialog is not available, starting normally",
+                 kUpgradeFirmwareSwitch);
+    }
+    m_hideWnd = std::make_unique<CMainHideWnd>(*this);
+    m_hideWnd->OnInitDialog();
+    m_switcher->Register(kMainSwitchId, std::make_unique<CBaseSwitchWindow<CMainDlg>>(
+                                            [this] { return std::make_unique<CMainDlg>(*this); }));
+    if (!m_options.screenshot.isEmpty()) ArmScreenshot();
+    m_switcher->RequestSwitch(kMainSwitchId);
+    return true;
+}
+
+void CMainApp::EndRun() {
+    m_switcher->ReleaseAll();
+    m_hideWnd.reset();
+}
+
+int CMainApp::ExitInstance() {
+    EndCardConnection();
+    return 0;
+}
+
+void CMainApp::RequestQuit(int code) {
+    m_quitRequested = true;
+    QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+void CMainApp::ArmScreenshot() {
+    QObject::connect(m_switcher.get(), &CWindowSwitcher::HostWindowCreated, m_switcher.get(), [this](QWidget* w) {
+        if (!w) {
+            RequestQuit(1);
+            return;
+        }
+        // One more turn of the loop so queued card events have redrawn the controls.
+        QTimer::singleShot(150, w, [this, w] {
+            const QPixmap shot = w->grab();
+            const bool saved = shot.save(m_options.screenshot, "PNG");
+            if (!saved) K9_FAIL("cannot write %s", qPrintable(m_options.screenshot));
+            RequestQuit(saved ? 0 : 1);
+        });
+    });
+}
+
+}  // namespace k9

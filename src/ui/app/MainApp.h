@@ -1,0 +1,139 @@
+#pragma once
+// The application object: drives the process through its phases (single-instance check, closing
+// the sibling firmware tool, crash reports, InitInstance, Run, ExitInstance), owns the settings, the
+// card connection (workspace, device builder and manager, protocol), the hidden window with the
+// tray icon and the window switcher with the main window, and receives card arrivals and removals.
+//
+// One object per process, created on the UI thread after the QApplication and destroyed before it.
+// Everything here runs on the UI thread.
+
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+
+#include "core/base/AppBase.h"
+#include "core/base/Settings.h"
+#include "core/device/IDevicePnpNotificationReceiver.h"
+#include "ui/app/AppOptions.h"
+
+class QLockFile;
+class QTranslator;
+class QWidget;
+class CSingleInstance;
+
+namespace k9 {
+
+class CCardConnection;
+class CDeviceNotification;
+class CHidDeviceBuilder;
+class CMainDlg;
+class CMainHideWnd;
+class CNvAudioProtocol;
+class CWorkSpace;
+class CardSimulator;
+class ICommDeviceMgmt;
+class CWindowSwitcher;
+
+class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
+public:
+    explicit CMainApp(AppOptions options);
+    ~CMainApp() override;
+    CMainApp(const CMainApp&) = delete;
+    CMainApp& operator=(const CMainApp&) = delete;
+
+    // The application object of this process, or null outside its lifetime.
+    static CMainApp* Instance();
+
+    // The entry point's sequence; returns the process exit code (0 for a later start that handed
+    // over to the first one, -1 when initialisation failed).
+    int Main();
+
+    // Settings, translation, look, system banner, card connection. False when the interface
+    // resources are missing or the workspace cannot be created.
+    bool InitInstance();
+    // StartRun + the event loop + EndRun. Returns the event loop's exit code.
+    int Run();
+    // The run phase without the event loop (tests drive the loop themselves): hidden window and
+    // tray icon, window switcher, request to create the main window.
+    bool StartRun();
+    void EndRun();
+    int ExitInstance();
+
+    // IDevicePnpNotificationReceiver
+    void OnDevicePnp(bool removed, const QString& devicePath) override;
+
+    // The card as the frame sees it (MainAppDevice.cpp).
+    bool IsCardConnected() const;
+    // The workspace holds the card's state (the pages may be used).
+    bool IsCardReady() const;
+    // Device information (command 0x92): 64 bytes into reply; false when not answered.
+    bool QueryDeviceInfo(unsigned char* reply);
+    // Saves the current state and closes the card session (the main window's destroy path).
+    void CloseCardSession();
+    // The main window that receives the workspace's events and the upload progress (null: none).
+    void AttachMainWindow(QObject* window);
+
+    // The card link; null before InitInstance.
+    CWorkSpace* WorkSpace() const { return m_workspace.get(); }
+    ICommDeviceMgmt* DeviceMgmt() const { return m_deviceMgr; }
+    CHidDeviceBuilder* DeviceBuilder() const { return m_builder.get(); }
+    // The protocol object, or null while no workspace exists.
+    CNvAudioProtocol* GetProtocol() const;
+    // The simulated card of `--simulate` (null otherwise): tests unplug and re-plug it.
+    CardSimulator* Simulator() const { return m_simulator.get(); }
+    // Pause after a removal (200 ms; tests shorten it).
+    void SetRemovalPauseMs(int ms);
+
+    CSettings& Settings() { return m_settings; }
+    CWindowSwitcher& Switcher() { return *m_switcher; }
+    CMainHideWnd* HideWnd() const { return m_hideWnd.get(); }
+    CMainDlg* MainDlg() const;
+    const AppOptions& Options() const { return m_options; }
+
+    // Set while sounds are being loaded into the card; the tray's Exit is refused meanwhile.
+    void SetLoadingSounds(bool on) { m_loadingSounds = on; }
+    bool IsLoadingSounds() const { return m_loadingSounds; }
+
+    // Ends the event loop (posted, like the system's quit message).
+    void RequestQuit(int code = 0);
+    bool IsQuitRequested() const { return m_quitRequested; }
+
+    // "cn" or "en": the translation installed at start.
+    const QString& Language() const { return m_language; }
+
+    static QIcon AppIcon();
+    static QString Title();
+
+private:
+    bool InitUi();
+    // Card connection (MainAppDevice.cpp): notifications, workspace, builder and manager, first
+    // connection attempt; and their end.
+    bool InitCardConnection();
+    void EndCardConnection();
+    // Deletes the workspace, the connection, the builder (and its manager) and the protocol.
+    void DeleteCardLink();
+    void ApplyLook();
+    void ArmScreenshot();
+    void OnSecondInstance(unsigned message, quintptr wParam, qintptr lParam);
+
+    AppOptions m_options;
+    CSettings m_settings;
+    std::unique_ptr<CSingleInstance> m_firstGuard;
+    std::unique_ptr<QLockFile> m_secondGuard;
+    std::unique_ptr<QTranslator> m_translator;
+    QString m_language;
+    std::unique_ptr<CNvAudioProtocol> m_protocol;
+    std::shared_ptr<CardSimulator> m_simulator;
+    std::unique_ptr<CHidDeviceBuilder> m_builder;
+    ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_builder
+    std::unique_ptr<CWorkSpace> m_workspace;
+    std::unique_ptr<CCardConnection> m_connection;
+    std::unique_ptr<CDeviceNotification> m_notification;
+    std::unique_ptr<CWindowSwitcher> m_switcher;
+    std::unique_ptr<CMainHideWnd> m_hideWnd;
+    bool m_loadingSounds = false;
+    bool m_quitRequested = false;
+};
+
+}  // namespace k9

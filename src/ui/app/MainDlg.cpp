@@ -1,0 +1,232 @@
+#include "ui/app/MainDlg.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+
+#include "core/base/Events.h"
+#include "core/base/Log.h"
+#include "core/base/NotifyCenter.h"
+#include "core/base/WindowMessage.h"
+#include "ui/app/AboutBox.h"
+#include "ui/app/AppConstants.h"
+#include "ui/app/AppMessageBox.h"
+#include "ui/app/DlgDeviceInfo.h"
+#include "ui/app/MainApp.h"
+#include "ui/app/MainWndLayout.h"
+#include "ui/app/UpdaterLauncher.h"
+#include "ui/app/WindowSwitcher.h"
+
+namespace k9 {
+namespace {
+constexpr int kCaptionHeight = 46;
+}
+
+CMainDlg::CMainDlg(CMainApp& app) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_app(app) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(CMainApp::Title());
+    setWindowIcon(CMainApp::AppIcon());
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kMainWndWidth, kMainWndHeight);
+    CMainWndLayout::Build(this);
+    for (const char* name : {"btn_menu", "btn_min", "btn_close"}) {
+        if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name))) {
+            connect(b, &QAbstractButton::clicked, this, [this, b] { OnFrameButton(b->objectName()); });
+        }
+    }
+    m_topmostTimer.setSingleShot(true);
+    m_topmostTimer.setInterval(kTopmostMs);
+    connect(&m_topmostTimer, &QTimer::timeout, this, [this] { SetTopmost(false); });
+    // Until the effects page follows the card itself, the frame keeps the "no card" overlay in
+    // step with the link.
+    NotifyCenter::Instance().Subscribe<EventDeviceChanged>(this, [this](const EventDeviceChanged&) {
+        UpdateDeviceOverlay();
+    });
+}
+
+CMainDlg::~CMainDlg() {
+    if (!m_destroyed) OnDestroy();
+}
+
+void CMainDlg::OnInitDialog() {
+    m_app.AttachMainWindow(this);
+    SetTopmost(true);
+    const std::optional<int> keepOnTop = m_app.Settings().GetInt(CSettings::kMainWinTopmost);
+    if (!keepOnTop.value_or(0)) m_topmostTimer.start();
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    UpdateDeviceOverlay();
+}
+
+void CMainDlg::UpdateDeviceOverlay() {
+    if (QWidget* overlay = findChild<QWidget*>(QStringLiteral("forbid_device_conn_status"))) {
+        overlay->setVisible(!m_app.IsCardReady());
+    }
+}
+
+void CMainDlg::SetTopmost(bool on) {
+    m_topmost = on;
+    // Changing the flag on the QWindow keeps the native window (no unmap/remap flicker).
+    if (QWindow* w = windowHandle()) {
+        w->setFlag(Qt::WindowStaysOnTopHint, on);
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
+}
+
+bool CMainDlg::IsTopmost() const { return m_topmost; }
+
+void CMainDlg::OnDestroy() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    m_topmostTimer.stop();
+    m_app.CloseCardSession();
+    m_app.AttachMainWindow(nullptr);
+    if (m_app.Switcher().IsSwitchPending()) return;
+    if (m_app.Settings().GetInt(CSettings::kCloseBtnOperation).value_or(1) == 1) m_app.RequestQuit();
+}
+
+void CMainDlg::OnFrameButton(const QString& name) {
+    if (name == QLatin1String("btn_close")) {
+        hide();
+    } else if (name == QLatin1String("btn_min")) {
+        showMinimized();
+    } else if (name == QLatin1String("btn_menu")) {
+        std::unique_ptr<QMenu> menu = CreateMainMenu();
+        menu->exec(QCursor::pos() + QPoint(0, 5));
+    }
+}
+
+std::unique_ptr<QMenu> CMainDlg::CreateMainMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("menu_main"));
+    auto add = [&](int id, const char* text) {
+        QAction* a = menu->addAction(QCoreApplication::translate("main_menu", text));
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    };
+    add(kCmdDeviceInfo, QT_TRANSLATE_NOOP("main_menu", "设备信息"));
+    add(kCmdCheckUpdate, QT_TRANSLATE_NOOP("main_menu", "检查更新"));
+    add(kCmdAbout, QT_TRANSLATE_NOOP("main_menu", "关于"));
+    return menu;
+}
+
+void CMainDlg::OnCommand(int id) {
+    switch (id) {
+        case kCmdDeviceInfo:
+            ShowDeviceInfo();
+            break;
+        case kCmdCheckUpdate:
+            CheckForUpdates();
+            break;
+        case kCmdAbout:
+            ShowAbout();
+            break;
+        case kCmdShow:
+            showNormal();
+            break;
+        case kCmdAutoRun:
+            if (!m_app.SetAutoRun(!m_app.IsAutoRun())) K9_FAIL("cannot change the autostart entry");
+            break;
+        case kCmdClose:
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+    }
+}
+
+QString CMainDlg::DeviceInfoText(const unsigned char* reply) {
+    auto tr = [](const char* s) { return QCoreApplication::translate("mainWindow", s); };
+    QString text = tr(QT_TRANSLATE_NOOP("mainWindow", "产品名称：NuvoraK9 Max")) + QLatin1Char('\n');
+    if (!reply) return text;
+    static const char* const kTypes[] = {
+        QT_TRANSLATE_NOOP("mainWindow", "其他"), QT_TRANSLATE_NOOP("mainWindow", "声卡"),
+        QT_TRANSLATE_NOOP("mainWindow", "话筒"), QT_TRANSLATE_NOOP("mainWindow", "耳机"),
+        QT_TRANSLATE_NOOP("mainWindow", "音箱"), QT_TRANSLATE_NOOP("mainWindow", "效果器"),
+    };
+    const int type = reply[14] >= 1 && reply[14] <= 5 ? reply[14] : 0;
+    text += tr(QT_TRANSLATE_NOOP("mainWindow", "硬件版本：V%1.%2")).arg(reply[4] / 10).arg(reply[4] % 10) +
+            QLatin1Char('\n');
+    text += tr(QT_TRANSLATE_NOOP("mainWindow", "固件版本：V%1.%2")).arg(reply[6] / 10).arg(reply[6] % 10) +
+            QLatin1Char('\n');
+    text += tr(QT_TRANSLATE_NOOP("mainWindow", "设备类型：%1")).arg(tr(kTypes[type])) + QLatin1Char('\n');
+    return text;
+}
+
+void CMainDlg::ShowDeviceInfo() {
+    if (!m_app.IsCardConnected()) {
+        AppMessageBox(this, QCoreApplication::translate("mainWindow", "未连接设备！"));
+        return;
+    }
+    unsigned char reply[64] = {};
+    const bool ok = m_app.QueryDeviceInfo(reply);
+    CDlgDeviceInfo dlg(DeviceInfoText(ok ? reply : nullptr), this);
+    dlg.exec();
+}
+
+void CMainDlg::CheckForUpdates() {
+    const CUpdaterLauncher::Result r = CUpdaterLauncher::Start(m_app.AppFolder());
+    if (r == CUpdaterLauncher::Result::kMissing) {
+        AppMessageBox(this, QCoreApplication::translate("mainWindow", "更新程序文件upgrade.exe已经丢失！"));
+    }
+}
+
+bool CMainDlg::event(QEvent* e) {
+    if (e->type() == WindowMessageEvent::Type()) {
+        const auto* msg = static_cast<WindowMessageEvent*>(e);
+        if (msg->Message() == kMsgShowUpgrade) {
+            // The firmware upgrade dialog is not part of this build yet.
+            K9_TRACE("message 1126: the firmware upgrade dialog is not available");
+            return true;
+        }
+        return false;
+    }
+    return QWidget::event(e);
+}
+
+void CMainDlg::closeEvent(QCloseEvent* e) {
+    // Closing only hides: the program, the tray icon and the card link stay.
+    e->ignore();
+    hide();
+}
+
+void CMainDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath frame;
+    frame.addRoundedRect(r, 10, 10);
+    QLinearGradient bg(0, 0, 0, height());
+    bg.setColorAt(0, QColor(0x1d, 0x1e, 0x23));
+    bg.setColorAt(1, QColor(0x17, 0x18, 0x1c));
+    p.fillPath(frame, bg);
+    p.setPen(QColor(0x2e, 0x2f, 0x36));
+    p.drawPath(frame);
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && e->position().y() < kCaptionHeight) {
+        if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
+        m_dragging = true;
+        m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void CMainDlg::mouseMoveEvent(QMouseEvent* e) {
+    if (m_dragging) move(e->globalPosition().toPoint() - m_dragOffset);
+    QWidget::mouseMoveEvent(e);
+}
+
+void CMainDlg::mouseReleaseEvent(QMouseEvent* e) {
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(e);
+}
+
+}  // namespace k9

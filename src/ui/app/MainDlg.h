@@ -1,0 +1,74 @@
+#pragma once
+// The main window frame: the fixed 974 × 662 frameless window with the whole layout, its caption
+// buttons, the main menu (device information, check for updates, about), topmost for the first
+// 500 ms (always, with "MainWinTopmost"), close = hide, and the destroy path (the card session is
+// closed; with "CloseBtnOperation" = 1 the program quits). Created and destroyed only by the
+// window switcher. UI thread only.
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+
+namespace k9 {
+
+class CMainApp;
+
+class CMainDlg : public QWidget {
+    Q_OBJECT
+public:
+    // Main menu and frame commands (menu item ids).
+    enum Command : int {
+        kCmdDeviceInfo = 1,
+        kCmdCheckUpdate = 2,
+        kCmdAbout = 4,
+        kCmdShow = 7,
+        kCmdAutoRun = 8,
+        kCmdClose = 10,
+    };
+
+    explicit CMainDlg(CMainApp& app);
+    ~CMainDlg() override;
+
+    // Right after construction: topmost now, and not topmost after 500 ms unless "MainWinTopmost".
+    void OnInitDialog();
+    // Before deletion: closes the card session, then quits when no switch is pending and
+    // "CloseBtnOperation" is 1.
+    void OnDestroy();
+
+    void OnCommand(int id);
+    std::unique_ptr<QMenu> CreateMainMenu();
+    bool IsTopmost() const;
+    const QTimer& TopmostTimer() const { return m_topmostTimer; }
+
+    // The information text for a device-information reply (64 bytes), or the product line only
+    // when the query failed (reply null).
+    static QString DeviceInfoText(const unsigned char* reply);
+    void ShowDeviceInfo();
+    void CheckForUpdates();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void OnFrameButton(const QString& name);
+    void SetTopmost(bool on);
+    void UpdateDeviceOverlay();
+
+    CMainApp& m_app;
+    QTimer m_topmostTimer;  // timer 1007
+    bool m_topmost = false;
+    bool m_destroyed = false;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+}  // namespace k9
