@@ -6,10 +6,11 @@
 // conversion and option labels, an optional partner (a text that always shows the number of a knob
 // or slider, and the knob of such a text) and an optional extra switch that a knob turns off when
 // the user moves it (the microphone volume knob and the mute switch). User actions on a bound
-// control reach HandleEvent, which calls the workspace's OnControlChanged(binding, raw); values the
-// workspace changes come back through UpdateControl(control id, raw).
+// control reach HandleEvent, which calls the workspace's OnControlChanged(parameter, raw); values the
+// workspace changes come back through UpdateControl(control id, raw) (IParamBinder, which the
+// workspace is handed).
 //
-// TWorkSpace needs `void OnControlChanged(const ParamBinding&, int raw)`. The binder is a template
+// TWorkSpace needs `void OnControlChanged(int paramId, int raw)`. The binder is a template
 // over it so that it can be exercised against a small fake. Neither the workspace, the root window
 // nor the parameter definitions are owned; the definitions must outlive the binder.
 //
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/model/IParamBinder.h"
 #include "core/model/ParamConvert.h"
 #include "core/model/ParamTable.h"
 #include "ui/controls/ControlUtil.h"
@@ -45,10 +47,10 @@ inline int RadioIdForOption(int controlId, int option) {
 }
 
 template <class TWorkSpace>
-class CParamControlBinder {
+class CParamControlBinder : public IParamBinder {
   public:
     CParamControlBinder() = default;
-    virtual ~CParamControlBinder() { DisconnectAll(); }
+    ~CParamControlBinder() override { DisconnectAll(); }
     CParamControlBinder(const CParamControlBinder&) = delete;
     CParamControlBinder& operator=(const CParamControlBinder&) = delete;
 
@@ -71,7 +73,7 @@ class CParamControlBinder {
 
     // Writes a raw value from the workspace into the control and its partner. A control id
     // without a binding shows nothing.
-    void UpdateControl(int controlId, int raw);
+    void UpdateControl(int controlId, int raw) override;
 
     // A user action on a bound control: true when it was taken as a change of the parameter.
     virtual bool HandleEvent(const BinderEvent& event);
@@ -86,7 +88,7 @@ class CParamControlBinder {
     void SetControl(const ParamBinding& binding, int raw, const QString& text);
 
     // The control id of the last binding made for the parameter; 0 when none.
-    int ControlOfParam(int paramId) const {
+    int ControlOfParam(int paramId) const override {
         auto it = m_paramControl.find(paramId);
         return it == m_paramControl.end() ? 0 : it->second;
     }
@@ -323,7 +325,7 @@ bool CParamControlBinder<TWorkSpace>::HandleEvent(const BinderEvent& event) {
 
 template <class TWorkSpace>
 void CParamControlBinder<TWorkSpace>::OnUserChange(ParamBinding& b, int v) {
-    if (m_workSpace) m_workSpace->OnControlChanged(b, v);
+    if (m_workSpace) m_workSpace->OnControlChanged(b.paramId, v);
     if (b.partnerId == 0) return;
     const ParamBinding* partner = Binding(b.partnerId);
     if (!partner) return;

@@ -25,7 +25,7 @@ namespace {
 
 struct FakeWorkSpace {
     std::vector<std::pair<int, int>> changes;
-    void OnControlChanged(const ParamBinding& b, int v) { changes.emplace_back(b.paramId, v); }
+    void OnControlChanged(int paramId, int v) { changes.emplace_back(paramId, v); }
 };
 
 using Binder = CParamControlBinder<FakeWorkSpace>;

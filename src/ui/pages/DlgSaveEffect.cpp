@@ -1,0 +1,60 @@
+#include "ui/pages/DlgSaveEffect.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/base/Log.h"
+#include "core/model/WorkSpace.h"
+#include "ui/pages/PageMessageBox.h"
+#include "ui/pages/SaveDialogForm.h"
+
+namespace k9 {
+
+CDlgSaveEffect::CDlgSaveEffect(CWorkSpace* workSpace, QWidget* parent)
+    : ui::SDlgBase(parent), m_workSpace(workSpace) {
+    setObjectName(QStringLiteral("XML_SAVEEFFECT"));
+    setWindowTitle(tr("保存音效"));
+    TitleLabel()->setText(tr("保存音效"));
+    OkButton()->setText(tr("保存"));
+    const SaveDialogForm form = SaveDialogForm::Build(this, ContentLayout(), tr("音效名称"), kMaxNameChars);
+    m_combo = form.combo;
+    m_name = form.name;
+    m_combo->clear();
+    for (int i = 1; i <= kSlotCount; ++i) m_combo->addItem(tr("自定义%1").arg(i));
+    m_combo->setCurrentIndex(-1);
+    resize(400, 270);
+}
+
+void CDlgSaveEffect::OnOK() {
+    const int index = m_combo->currentIndex();
+    if (index < 0 || index >= kSlotCount) {
+        PageMessageBox(this, tr("请选择保存位置！"));
+        return;
+    }
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        PageMessageBox(this, tr("音效名称不能为空！"));
+        return;
+    }
+    if (!m_workSpace) {
+        PageMessageBox(this, tr("保存失败！"));
+        return;
+    }
+    if (!m_workSpace->IsReady()) {
+        PageMessageBox(this, tr("您未连接设备，请先连接设备！"));
+        return;
+    }
+    const bool card = index < kCardSlots;
+    const int kind = int(card ? CWorkSpace::EffectKind::kCard : CWorkSpace::EffectKind::kMine);
+    const int slot = card ? index : index - kCardSlots;
+    if (!m_workSpace->SaveCustomEffect(kind, slot, name)) {
+        K9_FAIL("cannot save the effect into slot %d of kind %d", slot, kind);
+        PageMessageBox(this, tr("保存失败！"));
+        return;
+    }
+    accept();
+}
+
+}  // namespace k9

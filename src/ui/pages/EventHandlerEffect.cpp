@@ -1,0 +1,428 @@
+#include "ui/pages/EventHandlerEffect.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/base/Events.h"
+#include "core/base/Log.h"
+#include "core/base/NotifyCenter.h"
+#include "core/base/WindowMessage.h"
+#include "core/model/EffectFile.h"
+#include "core/model/WorkSpace.h"
+#include "ui/controls/CTipWnd.h"
+#include "ui/controls/ControlUtil.h"
+#include "ui/controls/NvEQ.h"
+#include "ui/controls/SMoveThumb.h"
+#include "ui/pages/DlgSaveEffect.h"
+#include "ui/pages/DlgSavePreset.h"
+#include "ui/pages/EffectPageBindings.h"
+#include "ui/pages/ICloudEffectList.h"
+#include "ui/pages/IEffectHotkeys.h"
+#include "ui/pages/IEffectTree.h"
+#include "ui/pages/PageMessageBox.h"
+
+namespace k9 {
+
+namespace {
+
+constexpr int kPresetButtonBase = 11000;
+constexpr int kSavePresetBase = 12000;
+constexpr int kRestorePresetBase = 13000;
+// Ids of the first preset button and the number of preset buttons of groups 1…3.
+constexpr std::array<int, 3> kPresetFirst{11101, 11201, 11301};
+constexpr std::array<int, 3> kPresetCount{10, 11, 8};
+constexpr std::array<double, 10> kEqFrequencies{55, 80, 150, 250, 500, 800, 1000, 2000, 4000, 10000};
+constexpr double kEqQ = 1.7;
+constexpr int kEqPeaking = 2;
+constexpr const char* kOriginalSound = "Oneclick_soundTrack";
+constexpr const char* kForbidOperation = "forbid_operation";
+
+// A click on a button that checks itself is undone: only the page decides what is checked.
+void UndoSelfToggle(QAbstractButton* b) {
+    if (b && binder_widgets::TogglesItself(b)) b->setChecked(!b->isChecked());
+}
+
+void SetMeter(QWidget* meter, int value) {
+    if (!meter) return;
+    const char* maxName = meter->metaObject()->indexOfProperty("maximum") >= 0 ? "maximum" : "max";
+    const char* minName = meter->metaObject()->indexOfProperty("minimum") >= 0 ? "minimum" : "min";
+    const QVariant lo = meter->property(minName), hi = meter->property(maxName);
+    if (lo.isValid() && hi.isValid()) value = std::clamp(value, lo.toInt(), std::max(lo.toInt(), hi.toInt()));
+    meter->setProperty("value", value);
+}
+
+}  // namespace
+
+CEventHandlerEffect::CEventHandlerEffect(QObject* parent) : QObject(parent) {
+    m_forbidTimer.setSingleShot(true);
+    m_forbidTimer.setInterval(kForbidOperationMs);
+    connect(&m_forbidTimer, &QTimer::timeout, this, [this] {
+        if (!m_transferRunning) SetVisible(kForbidOperation, false);
+    });
+    Subscribe();
+}
+
+CEventHandlerEffect::~CEventHandlerEffect() { Uninit(); }
+
+void CEventHandlerEffect::SetEffectTrees(IEffectTree* local, IEffectTree* cloud) {
+    m_localTree = local;
+    m_cloudTree = cloud;
+}
+
+void CEventHandlerEffect::Subscribe() {
+    NotifyCenter& nc = NotifyCenter::Instance();
+    nc.Subscribe<EventParamChanged>(this, [this](const EventParamChanged& e) { OnParamChanged(e.values); });
+    nc.Subscribe<EventDeviceChanged>(this, [this](const EventDeviceChanged&) { OnDeviceChanged(); });
+    nc.Subscribe<EventClearPresetBtnStatu>(this, [this](const EventClearPresetBtnStatu&) {
+        if (m_presetMarked) ClearPresetMarks();
+    });
+    nc.Subscribe<EventVolumeRecvData>(this,
+                                      [this](const EventVolumeRecvData& e) { OnLevels(e.data.data()); });
+    nc.Subscribe<EventForbidNoiseReductionLevelParam>(
+        this, [this](const EventForbidNoiseReductionLevelParam& e) {
+            SetVisible("forbid_NoiseReductionLevel_param", !e.on);
+        });
+    nc.Subscribe<EventForbidOpreateWindow>(this,
+                                           [this](const EventForbidOpreateWindow&) { OnForbidOperation(); });
+}
+
+void CEventHandlerEffect::Init(QWidget* mainWindow, CWorkSpace* workSpace) {
+    if (!mainWindow || !workSpace) {
+        K9_FAIL("the effects page needs the main window and the workspace");
+        return;
+    }
+    m_main = mainWindow;
+    m_ws = workSpace;
+    if (!m_ws->EventSender()) m_ws->SetEventSender(mainWindow);
+    QWidget* content = mainWindow->findChild<QWidget*>(QStringLiteral("param_content"));
+    m_binder.SetWorkSpace(m_ws);
+    m_binder.SetRoot(content ? content : mainWindow);
+    m_binder.SetParamDefs(m_ws->Definitions());
+    BindEffectPage(m_binder);
+    m_ws->SetBinder(&m_binder);
+    m_ws->SetFlushScheduler(0, kFlushIntervalMs);
+    mainWindow->installEventFilter(this);
+
+    CollectWindows();
+    ConnectControls();
+    EnableControls();
+    SetVisible("forbid_NoiseReductionLevel_param", Param(kParamOneKeyNoise) == 0);
+    SetVisible("progress_eff_download", false);
+    SetTabPage(kTabEffectLists, m_ws->Settings().GetInt(QStringLiteral("nCurSelTabIndex"),
+                                                        QStringLiteral("tabCloudEffecet"), 0));
+    ConfigureEqEditor();
+    OnDeviceChanged();
+    RefreshPresetNames();
+    RefreshEffectNames();
+    m_ws->RefreshControls();
+    RefreshEffectState();
+    if (m_cloudList && m_cloudList->StartListDownload()) SetVisible("ani_fetch_cloud_eff", true);
+}
+
+void CEventHandlerEffect::Uninit() {
+    NotifyCenter::Instance().Unsubscribe(this);
+    m_forbidTimer.stop();
+    if (m_cloudList) m_cloudList->StopListDownload(100);
+    if (m_ws && m_ws->Binder() == &m_binder) m_ws->SetBinder(nullptr);
+    if (m_main) m_main->removeEventFilter(this);
+    m_ws = nullptr;
+}
+
+void CEventHandlerEffect::CollectWindows() {
+    for (int i = 0; i < kEffectButtonCount; ++i)
+        m_effectButtons[size_t(i)] = ButtonById(kEffectButtonFirst + i);
+    m_customPresetButtons.clear();
+    for (size_t g = 0; g < m_presetGroups.size(); ++g) {
+        m_presetGroups[g].clear();
+        for (int n = 0; n < kPresetCount[g]; ++n)
+            m_presetGroups[g].push_back(ButtonById(kPresetFirst[g] + n));
+        const int firstCustom = CustomPresetBase(int(g) + 1);
+        for (int s = 0; s < kCustomPresetSlots; ++s) {
+            m_customPresetButtons.push_back(ButtonById(kPresetFirst[g] - 1 + firstCustom + s));
+        }
+    }
+    m_eq = qobject_cast<ui::NvEQ*>(Named("eq_curve"));
+}
+
+void CEventHandlerEffect::ConnectControls() {
+    for (int i = 0; i < kEffectButtonCount; ++i) {
+        QAbstractButton* b = m_effectButtons[size_t(i)];
+        if (!b) continue;
+        const int id = kEffectButtonFirst + i;
+        connect(b, &QAbstractButton::clicked, this, [this, b, id] {
+            UndoSelfToggle(b);
+            SelectEffect(id);
+        });
+        if (m_hotkeys) {
+            b->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(b, &QWidget::customContextMenuRequested, this, [this, b, id](const QPoint& pos) {
+                m_menuEffectId = id;
+                m_hotkeys->ShowEffectButtonMenu(id, b->mapToGlobal(pos));
+                m_menuEffectId = -1;
+            });
+        }
+    }
+    auto onClick = [this](int id, auto handler) {
+        if (QAbstractButton* b = ButtonById(id)) {
+            connect(b, &QAbstractButton::clicked, this, [this, b, id, handler] {
+                UndoSelfToggle(b);
+                (this->*handler)(id);
+            });
+        }
+    };
+    onClick(kPresetButtonBase, &CEventHandlerEffect::ApplyPresetButton);
+    for (const auto& group : m_presetGroups) {
+        for (QAbstractButton* b : group) {
+            if (b) onClick(ui::ControlId(b), &CEventHandlerEffect::ApplyPresetButton);
+        }
+    }
+    for (int g = 1; g <= 3; ++g) {
+        onClick(kSavePresetBase + g, &CEventHandlerEffect::SavePreset);
+        onClick(kRestorePresetBase + g, &CEventHandlerEffect::RestorePresetGroup);
+    }
+    if (QAbstractButton* b = ButtonById(kSaveEffectButton)) {
+        connect(b, &QAbstractButton::clicked, this, [this] { SaveCurrentEffect(); });
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(Named(kOriginalSound))) {
+        connect(b, &QAbstractButton::clicked, this, [this, b] {
+            // A button whose owner sets the state is toggled here; Qt's check box did it already.
+            if (!binder_widgets::TogglesItself(b)) b->setChecked(!b->isChecked());
+            ToggleOriginalSound();
+        });
+    }
+    for (QAbstractButton* b : m_customPresetButtons) {
+        if (!b) continue;
+        // No preset menu exists: the button is only remembered.
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this,
+                [this, b] { m_menuPresetId = ui::ControlId(b); });
+    }
+    for (int id : {kTabEffects, kTabEffectLists, kTabReverbPitch}) {
+        if (QTabWidget* tab = Tab(id)) {
+            connect(tab, &QTabWidget::currentChanged, this, [this, id](int page) { OnTabChanged(id, page); });
+        }
+    }
+    if (auto* scroll = qobject_cast<QScrollArea*>(Named("reverb_scrollview"))) {
+        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this](int y) { m_reverbOrigin.setY(y); });
+        connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                [this](int x) { m_reverbOrigin.setX(x); });
+    }
+}
+
+void CEventHandlerEffect::EnableControls() {
+    std::vector<QWidget*> live;
+    for (QAbstractButton* b : m_effectButtons) live.push_back(b);
+    for (const auto& group : m_presetGroups) live.insert(live.end(), group.begin(), group.end());
+    for (int id :
+         {kPresetButtonBase, kSaveEffectButton, kSavePresetBase + 1, kSavePresetBase + 2, kSavePresetBase + 3,
+          kRestorePresetBase + 1, kRestorePresetBase + 2, kRestorePresetBase + 3}) {
+        live.push_back(ButtonById(id));
+    }
+    live.push_back(Named(kOriginalSound));
+    for (const EffectPageBinding& b : kEffectPageBindings) {
+        live.push_back(ui::FindById(m_main, b.control));
+        if (b.param == kParamKey) {
+            for (int k = 1; k < 12; ++k) live.push_back(ui::FindById(m_main, kKeyRadioFirst + 1000 * k));
+        }
+    }
+    for (QWidget* w : live) {
+        if (w) w->setEnabled(true);
+    }
+}
+
+void CEventHandlerEffect::ConfigureEqEditor() {
+    if (!m_eq) {
+        // A plain area in the layout: the editor is placed inside it.
+        QWidget* area = Named("eq_curve");
+        if (!area) return;
+        m_eq = new ui::NvEQ(area);
+        m_eq->setObjectName(QStringLiteral("eq_curve_editor"));
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_eq);
+    }
+    if (m_eq->Model().BandCount() == 0) {
+        for (double f : kEqFrequencies) m_eq->AddBand(kEqPeaking, f, 0.0, kEqQ);
+    }
+    for (int k = 0; k < int(kEqFrequencies.size()); ++k) SetEqBand(k, Param(kParamEqFirst + k));
+    m_eq->RecalcAll();
+    for (int id = 0; id <= ui::NvEQ::kMaxThumbId; ++id) {
+        if (ui::SMoveThumb* handle = m_eq->Thumb(id)) handle->hide();
+    }
+}
+
+void CEventHandlerEffect::SetEqBand(int band, int value) {
+    if (!m_eq || band < 0 || band >= m_eq->Model().BandCount()) return;
+    m_eq->SetBandValue(band, value / 10.0 - 12.0, ui::EqBandField::Gain);
+}
+
+// --- notify-centre events ---------------------------------------------------------------------
+
+void CEventHandlerEffect::OnParamChanged(const std::vector<std::pair<int, int>>& values) {
+    if (!m_ws) return;
+    bool effectChanged = false;
+    for (const auto& [id, value] : values) {
+        if (id >= kParamEqFirst && id <= kParamEqLast) SetEqBand(id - kParamEqFirst, value);
+        if (id == kParamEffectNumber) effectChanged = true;
+    }
+    if (!effectChanged) return;
+    RefreshEffectState();
+    if (auto* b = qobject_cast<QAbstractButton*>(Named(kOriginalSound))) b->setChecked(false);
+    m_kept.reset();
+}
+
+void CEventHandlerEffect::OnDeviceChanged() {
+    if (!m_main) return;
+    if (QWidget* status = Named("txt_dev_status")) {
+        binder_widgets::SetText(status, QString());
+        status->hide();
+    }
+    const bool ready = m_ws && m_ws->IsReady();
+    SetVisible("forbid_device_conn_status", !ready);
+    if (!ready) {
+        SetMeter(ui::FindById(m_main, kMeterMic), 0);
+        SetMeter(ui::FindById(m_main, kMeterAccomp), 0);
+    }
+}
+
+void CEventHandlerEffect::OnLevels(const uint8_t* report) {
+    if (!m_main) return;
+    SetMeter(ui::FindById(m_main, kMeterMic), report[4] * 10);
+    SetMeter(ui::FindById(m_main, kMeterAccomp), report[5] * 10);
+}
+
+void CEventHandlerEffect::OnForbidOperation() {
+    SetVisible(kForbidOperation, true);
+    m_forbidTimer.start();
+}
+
+// --- transfers ----------------------------------------------------------------------------------
+
+bool CEventHandlerEffect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_main && event->type() == WindowMessageEvent::Type()) {
+        const auto* msg = static_cast<WindowMessageEvent*>(event);
+        if (msg->Message() == kMsgUser101 && OnTransferMessage(msg->WParam(), msg->LParam())) return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool CEventHandlerEffect::OnTransferMessage(uintptr_t wParam, intptr_t lParam) {
+    if (wParam == kWParamProgress) {
+        QWidget* bar = Named("progress_eff_download");
+        if (bar) {
+            SetMeter(bar, int(std::clamp<intptr_t>(lParam, 0, 100)));
+            bar->show();
+        }
+        return true;
+    }
+    if (wParam != kWParamResult) return false;
+    SetVisible("progress_eff_download", false);
+    SetVisible(kForbidOperation, false);
+    m_transferRunning = false;
+    if (lParam == 0) {
+        const QString verb = m_transferKind == Transfer::kSave ? tr("保存") : tr("使用");
+        ShowTransferTip(tr("%1%2音效失败!").arg(verb, m_transferName));
+    } else if (m_transferKind == Transfer::kSave) {
+        ShowTransferTip(tr("保存%1音效成功!").arg(m_transferName));
+    }
+    return true;
+}
+
+bool CEventHandlerEffect::UseEffectFile(const QString& name, const QString& path) {
+    return StartEffectFileTransfer(Transfer::kUse, kTargetRunning, name, path);
+}
+
+bool CEventHandlerEffect::SaveEffectFileToDevice(int slot, const QString& name, const QString& path) {
+    if (slot < kTargetCustomFirst || slot > kTargetCustomLast) {
+        K9_FAIL("no custom slot %d on the card", slot);
+        return false;
+    }
+    return StartEffectFileTransfer(Transfer::kSave, slot, name, path);
+}
+
+bool CEventHandlerEffect::StartEffectFileTransfer(Transfer kind, int target, const QString& name,
+                                                  const QString& path) {
+    if (!m_ws || !m_ws->IsReady()) {
+        PageMessageBox(m_main, tr("未连接设备"));
+        return false;
+    }
+    SetVisible(kForbidOperation, true);
+    m_transferKind = kind;
+    m_transferName = name;
+    if (!m_ws->LoadEffectFile(path, target)) {
+        K9_FAIL("cannot load the effect file: %s", qPrintable(m_ws->LastError()));
+        SetVisible(kForbidOperation, false);
+        return false;
+    }
+    m_transferRunning = true;
+    // Storing into a card slot leaves the running effect as it is; only a file put to use becomes
+    // the current effect.
+    if (kind == Transfer::kUse) {
+        m_ws->SetEffectFile(name, path);
+        RefreshEffectState();
+        ClearPresetMarks();
+    }
+    return true;
+}
+
+// --- tips and small helpers ---------------------------------------------------------------------
+
+bool CEventHandlerEffect::EffectFileReadable(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    EffectFileData data;
+    QString error;
+    return ParseEffectFile(file.readAll(), &data, &error);
+}
+
+void CEventHandlerEffect::ShowButtonTip(int id, const QString& text) {
+    if (m_main) ui::CTipWnd::ShowTipAtControl(m_main, id, text, kButtonTipMs);
+}
+
+void CEventHandlerEffect::ShowTransferTip(const QString& text) {
+    if (!m_main) return;
+    const QPoint global = m_main->mapToGlobal(m_tipAnchor);
+    ui::CTipWnd::ShowTip(global.x(), global.y(), text, kTransferTipMs);
+}
+
+int CEventHandlerEffect::Param(int id) const {
+    return m_ws && id >= 0 && id < kParamCount ? m_ws->CurrentState().values[size_t(id)] : 0;
+}
+
+QWidget* CEventHandlerEffect::Named(const char* name) const {
+    return m_main ? m_main->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void CEventHandlerEffect::SetVisible(const char* name, bool visible) {
+    if (QWidget* w = Named(name)) w->setVisible(visible);
+}
+
+QAbstractButton* CEventHandlerEffect::ButtonById(int id) const {
+    return qobject_cast<QAbstractButton*>(ui::FindById(m_main, id));
+}
+
+QTabWidget* CEventHandlerEffect::Tab(int id) const {
+    return qobject_cast<QTabWidget*>(ui::FindById(m_main, id));
+}
+
+int CEventHandlerEffect::TabPage(int id) const {
+    QTabWidget* tab = Tab(id);
+    return tab ? tab->currentIndex() : -1;
+}
+
+void CEventHandlerEffect::SetTabPage(int id, int page) {
+    QTabWidget* tab = Tab(id);
+    if (tab && page >= 0 && page < tab->count()) tab->setCurrentIndex(page);
+}
+
+}  // namespace k9

@@ -1,0 +1,29 @@
+#include "ui/pages/PageMessageBox.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace k9 {
+namespace {
+std::function<void(QWidget*, const QString&)>& Hook() {
+    static std::function<void(QWidget*, const QString&)> hook;
+    return hook;
+}
+}  // namespace
+
+void PageMessageBox(QWidget* parent, const QString& text) {
+    if (Hook()) {
+        Hook()(parent, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("mainWindow", "提示"), text,
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("msgbox"));
+    box.exec();
+}
+
+void SetPageMessageBoxHook(std::function<void(QWidget* parent, const QString& text)> hook) {
+    Hook() = std::move(hook);
+}
+
+}  // namespace k9
