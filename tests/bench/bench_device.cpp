@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
         Stack(protocol, count / 10 + 1);  // warm-up
         const double stack = Stack(protocol, count);
         mgmt.Disconnect();
-        // Overhead over the link latency: what the exchange costs beyond the card's own delay.
-        std::printf("%-10s %14.1f %14.1f %14.1f %10.2f\n", latencyUs ? "1 ms" : "0", stack, direct,
-                    stack - latencyUs, stack / direct);
+        // Over latency: what an exchange costs beyond the card's own delay (includes the timer
+        // slack of the simulated delay). Over direct: what the stack adds to the same exchange.
+        std::printf("%-8s %12.1f %12.1f %16.1f %16.1f %8.2f\n", latencyUs ? "1 ms" : "0", stack, direct,
+                    stack - latencyUs, stack - direct, stack / direct);
     }
     return 0;
 }
