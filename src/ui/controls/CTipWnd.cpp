@@ -1,9 +1,12 @@
 #include "ui/controls/CTipWnd.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/controls/ControlUtil.h"
 #include "ui/controls/Skin.h"
@@ -79,6 +82,10 @@ CTipWnd* CTipWnd::ShowAtAnchor(const QPoint& anchor, const QString& text, int du
 
 void CTipWnd::SetTip(const QString& text) {
     m_text->setText(text);
+    // A wrapping label would otherwise settle on its narrowest width; use the text's own width.
+    const QRect needed = QFontMetrics(m_text->font())
+                             .boundingRect(QRect(0, 0, kMaxTextWidth, 10000), Qt::TextWordWrap, text);
+    m_text->setFixedWidth(std::min(needed.width() + 2, kMaxTextWidth));
     adjustSize();
     Reposition();
 }

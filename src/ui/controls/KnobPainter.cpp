@@ -21,7 +21,7 @@ void PaintArc(QPainter& p, const KnobLook& look, double sweep) {
 
 void PaintPointer(QPainter& p, const KnobLook& look, double sweep) {
     QSize size = look.pointer->Size();
-    if (look.pointerSize.width() != 0 && look.pointerSize.height() != 0) size = look.pointerSize;
+    if (look.pointerSize.width() > 0 && look.pointerSize.height() > 0) size = look.pointerSize;
     const QRect dest = QRect(look.centre, size).translated(look.pointerOffset);
     // An upright image points down at 0°; a wide one is turned a further quarter.
     const double angle = size.width() <= size.height() ? sweep + look.includedAngle / 2

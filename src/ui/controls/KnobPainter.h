@@ -29,7 +29,7 @@ struct KnobLook {
     const Skin* dot = nullptr;  // drawn centred on dotPos at its own size
     QPoint dotPos;
     const Skin* pointer = nullptr;  // rotated with the value
-    QSize pointerSize;              // used instead of the image size when both are non-zero
+    QSize pointerSize{0, 0};        // used instead of the image size when both are above 0
     QPoint pointerOffset;
 };
 

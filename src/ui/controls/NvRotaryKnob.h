@@ -105,7 +105,7 @@ private:
     QString m_dotSkin;
     int m_dotRadius = 20;
     QString m_slashSkin;
-    QSize m_pointerSize;
+    QSize m_pointerSize{0, 0};
     QPoint m_pointerOffset;
     QString m_pointerType;
 

@@ -222,6 +222,36 @@ TEST_F(KnobPaintTest, ArcCoversTheSweepOnly) {
     EXPECT_FALSE(IsArc(half, QPoint(41, 68)));  // the gap
 }
 
+TEST_F(KnobPaintTest, PointerTurnsWithTheSweep) {
+    const ui::Skin* pointer = ui::Skin::Find(QStringLiteral("IMG.Bitmap:png_Rotray_pointer"));
+    ASSERT_NE(pointer, nullptr);
+    const auto paint = [pointer](double sweep, QSize size) {
+        QImage img(82, 80, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        ui::KnobLook look;
+        look.client = img.rect();
+        look.centre = QPoint(41, 40);
+        look.includedAngle = 70;
+        look.sweep = sweep;
+        look.pointer = pointer;
+        look.pointerSize = size;
+        look.pointerOffset = QPoint(-size.width() / 2, 0);
+        ui::KnobPainter::Paint(p, look);
+        return img;
+    };
+    const auto lit = [](const QImage& img, QPoint pt) { return qAlpha(img.pixel(pt)) > 200; };
+    const QImage up = paint(145, pointer->Size());  // middle of the scale: straight up
+    EXPECT_TRUE(lit(up, QPoint(41, 24)));
+    EXPECT_FALSE(lit(up, QPoint(41, 56)));
+    const QImage end = paint(290, pointer->Size());  // end of the scale: lower right
+    EXPECT_TRUE(lit(end, QPoint(41 + 9, 40 + 13)));
+    EXPECT_FALSE(lit(end, QPoint(41, 24)));
+    const QImage big = paint(145, QSize(8, 46));  // "pointerSize" stretches the image
+    EXPECT_TRUE(lit(big, QPoint(41, 4)));
+    EXPECT_FALSE(lit(up, QPoint(41, 4)));
+}
+
 TEST_F(KnobPaintTest, NoArcWhenSwitchedOffOrAtMinimum) {
     for (const QImage& img : {Paint(290, false), Paint(0, true)}) {
         for (int y = 0; y < img.height(); ++y) {
