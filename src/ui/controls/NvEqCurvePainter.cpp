@@ -32,7 +32,7 @@ void PaintCurrentBand(QPainter& painter, const QRect& rect, const NvEQSettings& 
     painter.drawPolygon(polygon, Qt::OddEvenFill);
 
     QPen outline(style.colorCurrLine, style.lineWidth);
-    outline.setJoinStyle(Qt::RoundJoin);
+    outline.setJoinStyle(Qt::BevelJoin);
     outline.setCapStyle(Qt::RoundCap);
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
@@ -63,7 +63,7 @@ void NvEqCurvePainter::Paint(QPainter& painter, const QRect& rect, const NvEQSet
     QColor color = style.colorLine;
     color.setAlpha(255);
     QPen pen(color, 2.0);
-    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setJoinStyle(Qt::BevelJoin);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

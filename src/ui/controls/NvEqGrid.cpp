@@ -7,7 +7,14 @@
 
 namespace ui {
 
-NvEqGrid::NvEqGrid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+NvEqGrid::NvEqGrid(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The dB labels must fit the left margin (36 pixels by default) and the frequency labels the
+    // spacing of the decades; a style sheet font still wins.
+    QFont small = font();
+    small.setPixelSize(kLabelPixelSize);
+    setFont(small);
+}
 
 NvEQ* NvEqGrid::Owner() const { return qobject_cast<NvEQ*>(parentWidget()); }
 
