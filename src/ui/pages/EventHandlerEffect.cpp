@@ -199,6 +199,13 @@ void CEventHandlerEffect::ConnectControls() {
             ToggleOriginalSound();
         });
     }
+    if (auto* retry = qobject_cast<QAbstractButton*>(Named("btn_cloud_retry")); retry && m_cloudList) {
+        retry->setEnabled(true);
+        connect(retry, &QAbstractButton::clicked, this, [this] {
+            SetVisible("wnd_cloud_eff_refresh", false);
+            if (m_cloudList->StartListDownload()) SetVisible("ani_fetch_cloud_eff", true);
+        });
+    }
     for (QAbstractButton* b : m_customPresetButtons) {
         if (!b) continue;
         // No preset menu exists: the button is only remembered.

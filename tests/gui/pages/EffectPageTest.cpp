@@ -134,6 +134,21 @@ TEST_F(EffectPage, EffectButtonSwitchesTheCardsEffect) {
     EXPECT_EQ(CheckedEffectButtons(), std::vector<int>{10003});
 }
 
+TEST_F(EffectPage, EffectChangedOnTheCardMovesTheSelectionAndClearsTheMarks) {
+    qobject_cast<QAbstractButton*>(Named("Oneclick_soundTrack"))->click();
+    ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_operation") && CardGot(CMD_SET_EFFECT_PARAMS, 4, 0); }));
+    Button(11103)->click();
+    ASSERT_TRUE(m_page->IsPresetMarked());
+    ASSERT_TRUE(m_page->IsOriginalSoundKept());
+    m_sim->TurnKnob(4, 2);
+    ASSERT_TRUE(WaitFor(
+        [&] { return CheckedEffectButtons() == std::vector<int>{10002} && !m_page->IsPresetMarked(); }));
+    EXPECT_FALSE(Button(11103)->isChecked());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Named("Oneclick_soundTrack"))->isChecked());
+    EXPECT_FALSE(m_page->IsOriginalSoundKept());
+    EXPECT_EQ(Title(), QStringLiteral("当前音效：喊麦"));
+}
+
 TEST_F(EffectPage, UnsavedMyEffectIsRefusedWithATip) {
     Button(10015)->click();
     EXPECT_EQ(TipText(), QStringLiteral("您尚未保存该音效！"));

@@ -85,6 +85,7 @@ class PageRig : public ::testing::Test {
         CMainWndLayout::Build(m_main.get());
         m_protocol.SetBulkReceiver(m_main.get());
         m_page = std::make_unique<CEventHandlerEffect>();
+        if (m_beforeInit) m_beforeInit(*m_page);
         m_connection->ConnectAtStart();
         m_page->Init(m_main.get(), m_ws.get());
         m_sim->SetPnpReceiver(m_connection.get());
@@ -147,6 +148,8 @@ class PageRig : public ::testing::Test {
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<CEventHandlerEffect> m_page;
     QStringList m_messages;
+    // Runs on every new page before Init (to plug in the parts of later issues).
+    std::function<void(CEventHandlerEffect&)> m_beforeInit;
 };
 
 }  // namespace k9::test
