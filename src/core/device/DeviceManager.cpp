@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/base/Log.h"
 #include "core/device/DataRecvThread.h"
@@ -135,6 +136,11 @@ void CDeviceManager::ClearPendingWait() {
 
 bool CDeviceManager::SendAndReceive(uint8_t* frame, uint8_t* reply, int attempts, int timeoutMs) {
     const uint8_t cmd = frame[kCmdOffset];
+    if (std::this_thread::get_id() == m_recvThreadId.load()) {
+        // The receive thread would wait for a reply only it can read.
+        K9_FAIL("called on the receive thread. cmd=0x%02x", cmd);
+        return false;
+    }
     if (!m_protocol.load() || !m_device.load()) {
         K9_FAIL("no device connected. cmd=0x%02x", cmd);
         return false;
@@ -203,6 +209,7 @@ bool CDeviceManager::SendNotReceive(uint8_t* frame) {
 }
 
 void CDeviceManager::RecvThreadProc() {
+    m_recvThreadId.store(std::this_thread::get_id());
     bool failing = false;
     while (m_running.load()) {
         ICommunicateDevice* device = m_device.load();

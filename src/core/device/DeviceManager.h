@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/device/DeviceCommands.h"
 #include "core/device/ICommDeviceMgmt.h"
@@ -60,6 +61,7 @@ class CDeviceManager : public ICommDeviceMgmt {
     std::atomic<long long> m_lastTrafficMs{0};
     std::atomic<int> m_idleThresholdMs{5000};
     std::atomic<int> m_readErrorPauseMs{200};
+    std::atomic<std::thread::id> m_recvThreadId{};
 
     std::mutex m_requestLock;
     std::mutex m_writeLock;

@@ -31,7 +31,9 @@ class ICommDeviceMgmt {
     // length), writes it and waits for the reply whose code is frame[0] + 1: up to `attempts`
     // writes, each waiting up to timeoutMs. True with the accepted reply in `reply` (64 bytes);
     // false (one log line per failed attempt) when nothing is connected, the card went away, or
-    // no accepted reply came. Blocks at most attempts × timeoutMs plus the time of the writes.
+    // no accepted reply came. Blocks at most attempts × timeoutMs plus the time of the writes
+    // (after any exchange of another thread that holds the request lock). Never call it from the
+    // receive thread (inside OnRecvData): it fails at once there.
     virtual bool SendAndReceive(uint8_t* frame, uint8_t* reply, int attempts, int timeoutMs) = 0;
     // Fills the check byte and writes the frame without waiting for a reply (up to 5 tries).
     virtual bool SendNotReceive(uint8_t* frame) = 0;

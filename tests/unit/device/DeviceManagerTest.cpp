@@ -376,3 +376,37 @@ TEST_F(DeviceManagerTest, MultiPacketEffectWriteIsNumberedAndMarksOnlyTheLastPac
     EXPECT_EQ(sim.GetParam(4), 0x41);
     for (const auto& v : values) EXPECT_EQ(sim.GetParam(v.id), v.value) << v.id;
 }
+
+TEST_F(DeviceManagerTest, IsNotIdleWhileASenderWaitsOrRightAfterTraffic) {
+    ASSERT_TRUE(mgmt.Connect(&sim, &protocol));
+    EXPECT_FALSE(mgmt.IsIdle());
+    sim.DropReplies(1);
+    auto sender = std::async(std::launch::async, [&] { return Exchange(0x92, nullptr, 1, 300); });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(mgmt.IsIdle());
+    EXPECT_FALSE(sender.get());
+    EXPECT_FALSE(mgmt.IsIdle());
+}
+
+TEST_F(DeviceManagerTest, ARequestFromTheReceiveThreadFailsAtOnce) {
+    // A protocol that (wrongly) asks the card something while handling an unsolicited frame.
+    class AskingProtocol : public k9::CProtocol {
+      public:
+        CDeviceManager* mgmt = nullptr;
+        std::atomic<int> answered{-1};
+        int OnRecvData(const uint8_t*) override {
+            Frame frame = MakeFrame({0x92});
+            Frame reply{};
+            answered = mgmt->SendAndReceive(frame.data(), reply.data(), 3, 1000) ? 1 : 0;
+            return 0;
+        }
+    } asking;
+    asking.mgmt = &mgmt;
+    ASSERT_TRUE(mgmt.Connect(&sim, &asking));
+    LogCapture log;
+    sim.TurnKnob(0, 1);
+    ASSERT_TRUE(WaitFor([&] { return asking.answered.load() >= 0; }, 500));
+    EXPECT_EQ(asking.answered.load(), 0);
+    EXPECT_EQ(log.Count("called on the receive thread. cmd=0x92"), 1);
+    mgmt.Disconnect();
+}
