@@ -29,6 +29,7 @@
 #include "ui/app/MainDlg.h"
 #include "ui/app/MainHideWnd.h"
 #include "ui/app/WindowSwitcher.h"
+#include "ui/controls/Theme.h"
 
 // The resource library is static: its initialiser must be referenced or the linker drops it.
 static void InitResources() { Q_INIT_RESOURCE(k9res); }
@@ -150,12 +151,12 @@ bool CMainApp::InitUi() {
         }
         return false;
     }
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                      QStringLiteral("sans-serif")});
+    ui::Theme::Apply(*qApp);
+    QFont font = QApplication::font();
+    QStringList families = ui::Theme::FontFamilies();
+    families.insert(families.size() - 1, QStringLiteral("Source Han Sans SC"));
+    font.setFamilies(families);
     font.setPixelSize(12);
-    font.setHintingPreference(QFont::PreferNoHinting);
     QApplication::setFont(font);
     qApp->setStyleSheet(theme + QLatin1Char('\n') + mainwnd);
     QApplication::setWindowIcon(AppIcon());

@@ -10,9 +10,7 @@
 #include <QPainterPath>
 #include <QWindow>
 
-#include "core/base/Events.h"
 #include "core/base/Log.h"
-#include "core/base/NotifyCenter.h"
 #include "core/base/WindowMessage.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
@@ -43,11 +41,6 @@ CMainDlg::CMainDlg(CMainApp& app) : QWidget(nullptr, Qt::Window | Qt::FramelessW
     m_topmostTimer.setSingleShot(true);
     m_topmostTimer.setInterval(kTopmostMs);
     connect(&m_topmostTimer, &QTimer::timeout, this, [this] { SetTopmost(false); });
-    // Until the effects page follows the card itself, the frame keeps the "no card" overlay in
-    // step with the link.
-    NotifyCenter::Instance().Subscribe<EventDeviceChanged>(this, [this](const EventDeviceChanged&) {
-        UpdateDeviceOverlay();
-    });
 }
 
 CMainDlg::~CMainDlg() {
@@ -59,14 +52,8 @@ void CMainDlg::OnInitDialog() {
     SetTopmost(true);
     const std::optional<int> keepOnTop = m_app.Settings().GetInt(CSettings::kMainWinTopmost);
     if (!keepOnTop.value_or(0)) m_topmostTimer.start();
+    if (m_app.WorkSpace()) m_effectPage.Init(this, m_app.WorkSpace());
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    UpdateDeviceOverlay();
-}
-
-void CMainDlg::UpdateDeviceOverlay() {
-    if (QWidget* overlay = findChild<QWidget*>(QStringLiteral("forbid_device_conn_status"))) {
-        overlay->setVisible(!m_app.IsCardReady());
-    }
 }
 
 void CMainDlg::SetTopmost(bool on) {
@@ -85,6 +72,7 @@ void CMainDlg::OnDestroy() {
     if (m_destroyed) return;
     m_destroyed = true;
     m_topmostTimer.stop();
+    m_effectPage.Uninit();
     m_app.CloseCardSession();
     m_app.AttachMainWindow(nullptr);
     if (m_app.Switcher().IsSwitchPending()) return;

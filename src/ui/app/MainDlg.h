@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "ui/pages/EventHandlerEffect.h"
+
 class QMenu;
 
 namespace k9 {
@@ -42,6 +44,7 @@ public:
     void OnCommand(int id);
     std::unique_ptr<QMenu> CreateMainMenu();
     bool IsTopmost() const;
+    CEventHandlerEffect& EffectPage() { return m_effectPage; }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
 
     // The information text for a device-information reply (64 bytes), or the product line only
@@ -61,9 +64,10 @@ protected:
 private:
     void OnFrameButton(const QString& name);
     void SetTopmost(bool on);
-    void UpdateDeviceOverlay();
 
     CMainApp& m_app;
+    // The pages, constructed with the window in this order and destroyed in reverse.
+    CEventHandlerEffect m_effectPage;
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;

@@ -1,22 +1,25 @@
 #include "ui/app/MainWndLayout.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QDial>
-#include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
-#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include "ui/app/BusySpinner.h"
 #include "ui/app/ForbidOverlay.h"
+#include "ui/controls/NvCheckButton.h"
+#include "ui/controls/NvEQ.h"
+#include "ui/controls/NvEqCurve.h"
+#include "ui/controls/NvProgress.h"
+#include "ui/controls/NvProgressEX.h"
+#include "ui/controls/NvProgressEX1.h"
+#include "ui/controls/NvRadioButton.h"
+#include "ui/controls/NvRotaryKnob.h"
+#include "ui/controls/NvSlider.h"
 
 namespace k9 {
 namespace {
@@ -52,19 +55,26 @@ QPushButton* Button(QWidget* parent, const QString& name, int id, const QString&
     return b;
 }
 
-QAbstractButton* Check(QWidget* parent, const QString& name, int id, const QString& text, const QRect& r) {
-    auto* c = Named(new QCheckBox(text, parent), name, id);
-    c->setProperty("k9role", "switch");
+// kind: "" (on/off button), "switch" or "box" (see the theme).
+QAbstractButton* Check(QWidget* parent, const QString& name, int id, const QString& text, const QRect& r,
+                       const char* kind = "") {
+    auto* c = Named(new ui::NvCheckButton(parent), name, id);
+    if (*kind) c->setProperty("kind", QString::fromLatin1(kind));
+    c->setText(text);
+    c->setAutoCheck(1);
     c->setGeometry(r);
     c->setFocusPolicy(Qt::NoFocus);
     Idle(c);
     return c;
 }
 
+// Effect, preset and key selectors: the page checks them, a click alone does not.
 QAbstractButton* Radio(QWidget* parent, int id, const QString& text, const QRect& r, const char* role) {
-    auto* b = Named(new QRadioButton(text, parent), QString(), id);
+    auto* b = Named(new ui::NvRadioButton(parent), QString(), id);
     b->setProperty("k9role", role);
-    b->setAutoExclusive(false);  // the page decides which one is checked
+    b->setText(text);
+    b->setAutoCheck(0);
+    b->setAutoExclusive(false);
     b->setGeometry(r);
     b->setFocusPolicy(Qt::NoFocus);
     Idle(b);
@@ -72,32 +82,48 @@ QAbstractButton* Radio(QWidget* parent, int id, const QString& text, const QRect
 }
 
 QWidget* Knob(QWidget* parent, int id, int min, int max, const QRect& r) {
-    auto* k = Named(new QDial(parent), QString(), id);
+    auto* k = Named(new ui::NvRotaryKnob(parent), QString(), id);
+    k->setGeometry(r);
+    k->setFgRadius(r.width() / 2 - 2);
+    k->setDotRadius(r.width() / 2 - 9);
+    k->setDotSkin(QString());
+    k->setIncludedAngle(70);
     k->setRange(min, max);
     k->setValue(min);
-    k->setGeometry(r);
     Idle(k);
     return k;
 }
 
 QWidget* VSlider(QWidget* parent, const QString& name, int id, int min, int max, const QRect& r,
                  Qt::Orientation o = Qt::Vertical) {
-    auto* s = Named(new QSlider(o, parent), name, id);
+    auto* s = Named(new ui::NvSlider(parent), name, id);
+    s->setVertical(o == Qt::Vertical);
+    s->setThumbInRail(true);
     s->setRange(min, max);
     s->setGeometry(r);
     Idle(s);
     return s;
 }
 
-QProgressBar* Progress(QWidget* parent, const QString& name, int id, int min, int max, const QRect& r,
-                       Qt::Orientation o = Qt::Horizontal) {
-    auto* p = Named(new QProgressBar(parent), name, id);
-    p->setRange(min, max);
-    p->setValue(min);
-    p->setOrientation(o);
-    p->setTextVisible(false);
+ui::SProgress* Progress(QWidget* parent, const QString& name, int id, int min, int max, const QRect& r) {
+    auto* p = Named(new ui::NvProgress(parent), name, id);
+    p->SetRange(min, max);
+    p->SetValue(min);
     p->setGeometry(r);
     return p;
+}
+
+// The two input level meters (microphone, accompaniment).
+ui::SProgress* LevelMeter(QWidget* parent, int id, const QRect& r) {
+    auto* m = Named(new ui::NvProgressEX1(parent), QString(), id);
+    m->SetSkinPosBottom(QStringLiteral("meter/skin_LevelMeter_pos_bottom2x"));
+    m->SetSkinPosMid(QStringLiteral("meter/skin_LevelMeter_pos_mid2x"));
+    m->SetSkinPosTop(QStringLiteral("meter/skin_LevelMeter_pos_top2x"));
+    m->SetVertical(true);
+    m->SetRange(0, 90);
+    m->SetDeclineSpeed(9);
+    m->setGeometry(r);
+    return m;
 }
 
 QWidget* Panel(QWidget* parent, const QString& name, const QRect& r) {
@@ -240,23 +266,30 @@ void BuildMixer(QWidget* pc) {
     KnobCell(mixer, 8002, 0, 9, QT_TRANSLATE_NOOP("mainWindow", "电脑伴奏音量"), 180, 10, 84, 64).Hide();
 
     const QRect meter(280, 14, 16, 91);
-    Progress(mixer, QString(), 9000, 0, 90, meter, Qt::Vertical);
-    Progress(mixer, QString(), 9001, 0, 90, meter.translated(34, 0), Qt::Vertical);
+    LevelMeter(mixer, 9000, meter);
+    LevelMeter(mixer, 9001, meter.translated(34, 0));
     Text(mixer, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "话筒")), QRect(266, 108, 44, 16), "caption");
     Text(mixer, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "伴奏")), QRect(300, 108, 44, 16), "caption");
 
-    constexpr int kX = 362, kY = 10, kW = 100, kH = 26, kGap = 6;
-    auto cell = [&](int col, int row) { return QRect(kX + col * (kW + kGap), kY + row * (kH + 5), kW, kH); };
-    Check(mixer, QString(), 7000, T(QT_TRANSLATE_NOOP("mainWindow", "话筒+10dB")), cell(0, 0));
-    Check(mixer, QString(), 7001, T(QT_TRANSLATE_NOOP("mainWindow", "外接伴奏+10dB")), cell(1, 0));
-    Check(mixer, QString(), 7002, T(QT_TRANSLATE_NOOP("mainWindow", "闪避开关")), cell(2, 0));
-    Check(mixer, QString(), 7004, T(QT_TRANSLATE_NOOP("mainWindow", "一键内放")), cell(0, 1));
-    Check(mixer, QString(), 7005, T(QT_TRANSLATE_NOOP("mainWindow", "一键降噪")), cell(1, 1));
-    Check(mixer, QString(), 7006, T(QT_TRANSLATE_NOOP("mainWindow", "消原声")), cell(2, 1));
-    Check(mixer, QString(), 7007, T(QT_TRANSLATE_NOOP("mainWindow", "话筒静音")), cell(0, 2));
-    Check(mixer, QStringLiteral("Oneclick_soundTrack"), 7003, T(QT_TRANSLATE_NOOP("mainWindow", "一键原声")), cell(1, 2));
-    Idle(Button(mixer, QString(), 11000, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), cell(0, 3)));
-    Idle(Button(mixer, QString(), 12100, T(QT_TRANSLATE_NOOP("mainWindow", "保存音效")), cell(1, 3), "accent"));
+    // Three columns: boxes for the +10 dB and ducking switches, sliding switches for the one-key
+    // functions, on/off buttons for mute and original sound, then the two actions.
+    constexpr int kX = 360, kColW[3] = {104, 118, 92}, kGap = 6;
+    auto cell = [&](int col, int y, int h) {
+        int x = kX;
+        for (int c = 0; c < col; ++c) x += kColW[c] + kGap;
+        return QRect(x, y, kColW[col], h);
+    };
+    Check(mixer, QString(), 7000, T(QT_TRANSLATE_NOOP("mainWindow", "话筒+10dB")), cell(0, 10, 24), "box");
+    Check(mixer, QString(), 7001, T(QT_TRANSLATE_NOOP("mainWindow", "外接伴奏+10dB")), cell(1, 10, 24), "box");
+    Check(mixer, QString(), 7002, T(QT_TRANSLATE_NOOP("mainWindow", "闪避开关")), cell(2, 10, 24), "box");
+    Check(mixer, QString(), 7004, T(QT_TRANSLATE_NOOP("mainWindow", "一键内放")), cell(0, 40, 24), "switch");
+    Check(mixer, QString(), 7005, T(QT_TRANSLATE_NOOP("mainWindow", "一键降噪")), cell(1, 40, 24), "switch");
+    Check(mixer, QString(), 7006, T(QT_TRANSLATE_NOOP("mainWindow", "消原声")), cell(2, 40, 24), "switch");
+    Check(mixer, QString(), 7007, T(QT_TRANSLATE_NOOP("mainWindow", "话筒静音")), cell(0, 70, 26));
+    Check(mixer, QStringLiteral("Oneclick_soundTrack"), 7003, T(QT_TRANSLATE_NOOP("mainWindow", "一键原声")),
+          cell(1, 70, 26));
+    Idle(Button(mixer, QString(), 11000, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), cell(0, 102, 26)));
+    Idle(Button(mixer, QString(), 12100, T(QT_TRANSLATE_NOOP("mainWindow", "保存音效")), cell(1, 102, 26), "accent"));
 }
 
 constexpr const char* kEqPresets[10] = {
@@ -278,8 +311,11 @@ void BuildEqualiser(QWidget* pc) {
     Idle(Button(eq, QString(), 12001, T(QT_TRANSLATE_NOOP("mainWindow", "保存预设")), QRect(300, 8, 64, kH)));
     Idle(Button(eq, QString(), 13001, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), QRect(300, 8 + kH + 5, 64, kH)));
 
-    auto* curve = Panel(eq, QStringLiteral("eq_curve"), QRect(8, 66, 356, 74));
-    curve->setProperty("k9role", "eqcurve");
+    // A display of the ten bands: a curve only, no grid and no handles.
+    auto* curve = Named(new ui::NvEQ(eq), QStringLiteral("eq_curve"), 0);
+    new ui::NvEqCurve(curve);
+    curve->setGeometry(8, 66, 356, 74);
+    curve->AdoptChildren();
 
     constexpr int kColW = 35, kX0 = 11;
     for (int i = 0; i < 10; ++i) {
@@ -435,7 +471,8 @@ void BuildSoundPads(QWidget* root) {
     // The volume value and slider belong to the volume popup; they stay hidden in the strip.
     Text(cs, QStringLiteral("txt_sound_volume"), 0, QStringLiteral("100"), QRect(534, 0, 28, 32), "value")->hide();
     VSlider(cs, QStringLiteral("slider_sound_volume"), 0, 0, 100, QRect(534, 4, 20, 24))->hide();
-    Check(cs, QStringLiteral("chk_hotkey_switch"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "快捷键")), QRect(590, 4, 92, 24));
+    Check(cs, QStringLiteral("chk_hotkey_switch"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "快捷键")), QRect(590, 4, 92, 24),
+          "switch");
     for (QPushButton* b : {stop, volume}) Idle(b);
 }
 
@@ -446,7 +483,11 @@ void BuildRecorder(QWidget* root) {
     loading->setGeometry(222, 6, 20, 20);
     loading->hide();
     Text(rec, QStringLiteral("txt_record_time"), 0, QStringLiteral("00:00:00"), QRect(0, 28, 252, 34), "bigtime");
-    auto* level = Progress(rec, QStringLiteral("channel_volume"), 0, 0, 100, QRect(16, 66, 220, 4));
+    auto* level = Named(new ui::NvProgressEX(rec), QStringLiteral("channel_volume"), 0);
+    level->SetSkinPosBottom(QStringLiteral("meter/skin_record_flash_pos"));
+    level->SetSkinPosMid(QStringLiteral("meter/skin_image_flashing_bg"));
+    level->SetRange(0, 100);
+    level->setGeometry(16, 66, 220, 6);
     level->setEnabled(false);
     auto* record = Button(rec, QStringLiteral("btn_record"), 0, QString(), QRect(101, 78, 50, 50), "record");
     record->setCheckable(true);
