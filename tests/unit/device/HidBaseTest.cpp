@@ -228,3 +228,30 @@ TEST_F(HidBaseTest, DeviceManagerRunsOverTheTransport) {
     ::shutdown(m_card, SHUT_RDWR);
     firmware.join();
 }
+
+TEST(HidBaseOpenTest, NodesThatAreNotHidrawAreRefusedWithOneLine) {
+    struct Case {
+        const char* path;
+        const char* logText;
+    };
+    const Case cases[] = {
+        {"/sys/devices/none/0003:2B53:0085.0001/hidraw/hidraw99", "no device node for"},
+        {"/dev/k9-no-such-node", "cannot open /dev/k9-no-such-node"},
+        {"/dev/null", "HIDIOCGRDESCSIZE failed."},  // opens, but has no report descriptor
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        CHidBase hid{QString::fromLatin1(c.path)};
+        EXPECT_FALSE(hid.OpenDevice()) << c.path;
+        EXPECT_FALSE(hid.IsOpen()) << c.path;
+        EXPECT_EQ(hid.GetOutputLength(), -1) << c.path;
+        EXPECT_EQ(log.Count(c.logText), 1) << c.path;
+    }
+}
+
+TEST(HidBaseOpenTest, EnumerationOfIdsNoDeviceHasFindsNothing) {
+    QStringList paths{QStringLiteral("stale")};
+    EXPECT_EQ(CHidBase::EnumDevices(&paths, 0xFFFF, 0xFFFE), 0);
+    EXPECT_TRUE(paths.isEmpty());
+    EXPECT_EQ(CHidBase::EnumDevices(nullptr, 0xFFFF, 0xFFFE), 0);
+}
