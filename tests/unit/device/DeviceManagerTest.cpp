@@ -5,6 +5,7 @@
 #include <QObject>
 #include <atomic>
 #include <future>
+#include <random>
 #include <thread>
 
 #include "DeviceTestSupport.h"
@@ -408,5 +409,31 @@ TEST_F(DeviceManagerTest, ARequestFromTheReceiveThreadFailsAtOnce) {
     ASSERT_TRUE(WaitFor([&] { return asking.answered.load() >= 0; }, 500));
     EXPECT_EQ(asking.answered.load(), 0);
     EXPECT_EQ(log.Count("called on the receive thread. cmd=0x92"), 1);
+    mgmt.Disconnect();
+}
+
+// Frames from the card are outside input: garbled ones end as ignored frames or rejected replies,
+// never as a crash, and the link keeps working.
+TEST_F(DeviceManagerTest, GarbledFramesFromTheCardAreSurvived) {
+    std::mt19937 random(7);
+    k9test::ScriptedDevice device;
+    device.responder = [&](const Frame& f) {
+        if (f[0] == 0x9F) return;
+        Frame noise{};
+        for (auto& b : noise) b = static_cast<uint8_t>(random());
+        noise[0] = static_cast<uint8_t>(f[0] + 1);  // right code, anything else
+        device.Push(noise);
+        device.Push(Sealed(MakeFrame({uint8_t(f[0] + 1), 0, 0, 0xFF})));
+    };
+    ASSERT_TRUE(mgmt.Connect(&device, &protocol));
+    for (int i = 0; i < 300; ++i) {
+        Frame noise{};
+        for (auto& b : noise) b = static_cast<uint8_t>(random());
+        if (i % 3 == 0) noise[0] = 0x9E;
+        if (i % 3 == 1) noise[0] = 0x1F;
+        device.Push(noise);
+    }
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(Exchange(0x92, nullptr, 3, 300)) << i;
+    QCoreApplication::processEvents();
     mgmt.Disconnect();
 }

@@ -1,6 +1,7 @@
 // Report lengths from report descriptors, byte-exact.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/HidReportDescriptor.h"
@@ -63,5 +64,20 @@ TEST(HidReportDescriptorTest, LengthsOfTypicalAndOddDescriptors) {
         EXPECT_EQ(lengths.input, c.expected.input) << c.name;
         EXPECT_EQ(lengths.output, c.expected.output) << c.name;
         EXPECT_EQ(lengths.numbered, c.expected.numbered) << c.name;
+    }
+}
+
+// Descriptors come from the device: any byte string must be walked without reading past its end.
+TEST(HidReportDescriptorTest, GarbageIsWalkedWithinItsBounds) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<uint8_t> bytes(random() % 64);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        HidReportLengths lengths;
+        if (ParseReportLengths(bytes.data(), bytes.size(), &lengths)) {
+            EXPECT_GE(lengths.input, 0);
+            EXPECT_LE(lengths.input, 0xFFFF + 1);
+            EXPECT_LE(lengths.output, 0xFFFF + 1);
+        }
     }
 }
