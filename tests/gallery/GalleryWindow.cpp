@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 #include "ui/controls/CTipWnd.h"
@@ -108,7 +107,11 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent) {
     body->addWidget(BuildEqualiser(), 1, 0, 1, 2);
     body->addWidget(BuildReverb(), 1, 2);
     body->addWidget(BuildVoice(), 2, 0);
-    body->addWidget(BuildSound(), 2, 1);
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(14);
+    middle->addWidget(BuildSound());
+    middle->addWidget(BuildHotKey());
+    body->addLayout(middle, 2, 1);
     body->addWidget(BuildDialogs(), 2, 2);
     root->addLayout(body);
 
@@ -169,8 +172,9 @@ QWidget* GalleryWindow::BuildEffects() {
     auto* g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(8);
-    const QStringList names = {tr("聊天"), tr("K歌"), tr("喊麦"), tr("男变女"), tr("女变男"), tr("电话音"),
-                               tr("娃娃音"), tr("电音"), tr("听湿录干"), tr("自定义1"), tr("自定义2"), tr("自定义3")};
+    const QStringList names = {tr("聊天"),     tr("K歌"),     tr("喊麦"),    tr("男变女"),
+                               tr("女变男"),   tr("电话音"),  tr("娃娃音"),  tr("电音"),
+                               tr("听湿录干"), tr("自定义1"), tr("自定义2"), tr("自定义3")};
     for (int i = 0; i < names.size(); ++i) {
         auto* b = Selector<NvRadioButton>(names[i], 10000 + i, grid, 72, 34);
         b->setAutoCheck(1);
@@ -227,7 +231,8 @@ QWidget* GalleryWindow::BuildMixer() {
     const auto plain = [](int x) { return QString::number(x); };
     row->addWidget(KnobBlock(8000, tr("话筒音量"), 0, 9, 7, plain));
     row->addWidget(KnobBlock(8001, tr("伴奏音量"), 0, 9, 5, plain));
-    row->addWidget(KnobBlock(8009, tr("降噪等级"), -90, 0, -36, [](int x) { return QStringLiteral("%1 dB").arg(x); }));
+    row->addWidget(
+        KnobBlock(8009, tr("降噪等级"), -90, 0, -36, [](int x) { return QStringLiteral("%1 dB").arg(x); }));
 
     auto* meters = new QWidget;
     auto* mg = new QGridLayout(meters);
@@ -258,7 +263,8 @@ QWidget* GalleryWindow::BuildMixer() {
 
     auto* checks = new QVBoxLayout;
     checks->setSpacing(8);
-    const std::pair<QString, int> boxes[] = {{tr("话筒+10dB"), 7000}, {tr("外接伴奏+10dB"), 7001}, {tr("闪避开关"), 7002}};
+    const std::pair<QString, int> boxes[] = {
+        {tr("话筒+10dB"), 7000}, {tr("外接伴奏+10dB"), 7001}, {tr("闪避开关"), 7002}};
     for (const auto& [text, id] : boxes) {
         auto* c = new NvCheckButton;
         c->setProperty("kind", QStringLiteral("box"));
@@ -268,7 +274,8 @@ QWidget* GalleryWindow::BuildMixer() {
         c->setChecked(id == 7000);
         checks->addWidget(c);
     }
-    const std::pair<QString, int> switches[] = {{tr("一键内放"), 7004}, {tr("一键降噪"), 7005}, {tr("消原声"), 7006}};
+    const std::pair<QString, int> switches[] = {
+        {tr("一键内放"), 7004}, {tr("一键降噪"), 7005}, {tr("消原声"), 7006}};
     for (const auto& [text, id] : switches) {
         auto* c = new NvCheckButton;
         c->setProperty("kind", QStringLiteral("switch"));
@@ -308,8 +315,8 @@ QWidget* GalleryWindow::BuildEqualiser() {
     auto* ph = new QHBoxLayout(presets);
     ph->setContentsMargins(0, 0, 0, 0);
     ph->setSpacing(6);
-    const QStringList names = {tr("明亮"), tr("磁性"), tr("温暖"), tr("大众"), tr("动圈麦"), tr("动圈麦2"),
-                               tr("自定义1"), tr("自定义2"), tr("自定义3"), tr("自定义4")};
+    const QStringList names = {tr("明亮"),    tr("磁性"),    tr("温暖"),    tr("大众"),    tr("动圈麦"),
+                               tr("动圈麦2"), tr("自定义1"), tr("自定义2"), tr("自定义3"), tr("自定义4")};
     for (int i = 0; i < names.size(); ++i) {
         auto* b = Selector<NvRadioButton>(names[i], 11101 + i, presets, 62, 26);
         b->setAutoCheck(1);
@@ -347,9 +354,10 @@ QWidget* GalleryWindow::BuildEqualiser() {
     sg->setContentsMargins(0, 0, 0, 0);
     sg->setHorizontalSpacing(14);
     sg->setVerticalSpacing(4);
-    const QStringList bands = {QStringLiteral("55"), QStringLiteral("92"), QStringLiteral("150"), QStringLiteral("267"),
-                               QStringLiteral("500"), QStringLiteral("751"), QStringLiteral("904"), QStringLiteral("2k"),
-                               QStringLiteral("4k"), QStringLiteral("10k")};
+    const QStringList bands = {QStringLiteral("55"),  QStringLiteral("92"),  QStringLiteral("150"),
+                               QStringLiteral("267"), QStringLiteral("500"), QStringLiteral("751"),
+                               QStringLiteral("904"), QStringLiteral("2k"),  QStringLiteral("4k"),
+                               QStringLiteral("10k")};
     const auto db = [](int x) { return QString::asprintf("%+.1f", (x - 120) / 10.0); };
     for (int i = 0; i < 10; ++i) {
         auto* s = new NvSlider(sliders);
@@ -384,7 +392,8 @@ QWidget* GalleryWindow::BuildReverb() {
     auto* pg = new QGridLayout(presets);
     pg->setContentsMargins(0, 0, 0, 0);
     pg->setSpacing(6);
-    const QStringList names = {tr("专业歌手"), tr("业余歌手"), tr("现场表演"), tr("说唱表演"), tr("歌手1"), tr("歌手2")};
+    const QStringList names = {tr("专业歌手"), tr("业余歌手"), tr("现场表演"),
+                               tr("说唱表演"), tr("歌手1"),    tr("歌手2")};
     for (int i = 0; i < names.size(); ++i) {
         auto* b = Selector<NvRadioButton>(names[i], 11201 + i, presets, 72, 26);
         b->setAutoCheck(1);
@@ -394,12 +403,19 @@ QWidget* GalleryWindow::BuildReverb() {
     v->addWidget(presets);
     auto* knobs = new QGridLayout;
     knobs->setSpacing(4);
-    knobs->addWidget(KnobBlock(8020, tr("混响时长"), 0, 60, 24, [](int x) { return QStringLiteral("%1 ms").arg(x * 100); }), 0, 0);
-    auto* ratio = KnobBlock(8022, tr("混响比例"), 0, 100, 45, [](int x) { return QStringLiteral("%1%").arg(x); });
+    knobs->addWidget(KnobBlock(8020, tr("混响时长"), 0, 60, 24,
+                               [](int x) { return QStringLiteral("%1 ms").arg(x * 100); }),
+                     0, 0);
+    auto* ratio =
+        KnobBlock(8022, tr("混响比例"), 0, 100, 45, [](int x) { return QStringLiteral("%1%").arg(x); });
     m_demoKnob = ratio->findChild<NvRotaryKnob*>();
     knobs->addWidget(ratio, 0, 1);
-    knobs->addWidget(KnobBlock(8023, tr("混响音量"), 0, 100, 70, [](int x) { return QStringLiteral("%1%").arg(x); }), 1, 0);
-    knobs->addWidget(KnobBlock(8038, tr("预延迟量"), 0, 160, 40, [](int x) { return QStringLiteral("%1 ms").arg(x); }), 1, 1);
+    knobs->addWidget(
+        KnobBlock(8023, tr("混响音量"), 0, 100, 70, [](int x) { return QStringLiteral("%1%").arg(x); }), 1,
+        0);
+    knobs->addWidget(
+        KnobBlock(8038, tr("预延迟量"), 0, 160, 40, [](int x) { return QStringLiteral("%1 ms").arg(x); }), 1,
+        1);
     v->addLayout(knobs);
     return card;
 }
@@ -408,8 +424,10 @@ QWidget* GalleryWindow::BuildVoice() {
     QVBoxLayout* v = nullptr;
     QFrame* card = Card(tr("变声 · 电音"), &v);
     auto* top = new QHBoxLayout;
-    top->addWidget(KnobBlock(8016, tr("变声音量"), 0, 100, 80, [](int x) { return QStringLiteral("%1%").arg(x); }));
-    top->addWidget(KnobBlock(8017, tr("变声等级"), 0, 250, 165, [](int x) { return QString::asprintf("%+d", x - 125); }));
+    top->addWidget(
+        KnobBlock(8016, tr("变声音量"), 0, 100, 80, [](int x) { return QStringLiteral("%1%").arg(x); }));
+    top->addWidget(KnobBlock(8017, tr("变声等级"), 0, 250, 165,
+                             [](int x) { return QString::asprintf("%+d", x - 125); }));
     auto* scale = new QVBoxLayout;
     scale->setSpacing(6);
     scale->addStretch(1);
@@ -441,6 +459,21 @@ QWidget* GalleryWindow::BuildVoice() {
         kg->addWidget(b, k / 6, k % 6);
     }
     v->addWidget(keys);
+    auto* fine = new QHBoxLayout;
+    fine->addWidget(Label(tr("音调微调"), "caption"));
+    auto* pitch = new NvSlider2;
+    pitch->setRange(-12, 12);
+    pitch->setSelectPos(0);
+    pitch->setValue(5);
+    pitch->setShowPercent(1);
+    pitch->setFixedHeight(16);
+    fine->addWidget(pitch, 1);
+    auto* pitchText = Label(QStringLiteral("+5"), "value");
+    pitchText->setFixedWidth(28);
+    connect(pitch, &QAbstractSlider::valueChanged, pitchText,
+            [pitchText](int x) { pitchText->setText(QString::asprintf("%+d", x)); });
+    fine->addWidget(pitchText);
+    v->addLayout(fine);
     v->addStretch(1);
     return card;
 }
@@ -475,7 +508,8 @@ QWidget* GalleryWindow::BuildSound() {
     volRow->addWidget(volume, 1);
     auto* volText = Label(QStringLiteral("72"), "value");
     volText->setFixedWidth(28);
-    connect(volume, &QAbstractSlider::valueChanged, volText, [volText](int x) { volText->setText(QString::number(x)); });
+    connect(volume, &QAbstractSlider::valueChanged, volText,
+            [volText](int x) { volText->setText(QString::number(x)); });
     volRow->addWidget(volText);
     v->addLayout(volRow);
     auto* buttons = new QHBoxLayout;
@@ -505,15 +539,36 @@ QWidget* GalleryWindow::BuildSound() {
 
 QWidget* GalleryWindow::BuildDialogs() {
     QVBoxLayout* v = nullptr;
-    QFrame* card = Card(tr("输入对话框"), &v);
+    QFrame* card = Card(tr("列表名称"), &v);
     m_inputPreview = new SDlgInput(card);
     m_inputPreview->setWindowFlags(Qt::Widget);
     m_inputPreview->SetMaxLength(9);
     m_inputPreview->SetForbiddenChars(QString::fromUtf8(SDlgInput::kFileNameForbidden));
     m_inputPreview->SetText(tr("我的音效列表"));
     v->addWidget(m_inputPreview);
+    auto* stepRow = new QHBoxLayout;
+    stepRow->addWidget(Label(tr("预延迟 (ms)"), "caption"));
+    auto* edit = new SEdit2;
+    edit->setText(QStringLiteral("40"));
+    edit->setFixedWidth(90);
+    edit->setCueText(tr("0 - 160"));
+    connect(edit, &SEdit2::EventEditValueChanging, edit, [edit](int step) {
+        edit->setText(QString::number(std::clamp(edit->text().toInt() + step, 0, 160)));
+    });
+    stepRow->addStretch(1);
+    stepRow->addWidget(edit);
+    v->addLayout(stepRow);
+    v->addWidget(Label(tr("↑ ↓ 或滚轮调整数值，回车确认"), "band"));
+    v->addStretch(1);
+    return card;
+}
+
+QWidget* GalleryWindow::BuildHotKey() {
+    QVBoxLayout* v = nullptr;
+    QFrame* card = Card(tr("快捷键"), &v);
     auto* hotkey = new SInputHotKeyDlg(QStringLiteral("LAYOUT:XML_HOTKEYDLG"),
-                                       HotKey::Encode(HotKey::kModCtrl | HotKey::kModAlt, '1'), tr("设置音效快捷键"), card);
+                                       HotKey::Encode(HotKey::kModCtrl | HotKey::kModAlt, '1'),
+                                       tr("设置音效快捷键"), card);
     hotkey->setWindowFlags(Qt::Widget);
     v->addWidget(hotkey);
     return card;
@@ -540,8 +595,8 @@ void GalleryWindow::ShowTransientDemos() {
     if (m_eqSliders.size() > 1) {
         NvSlider* s = m_eqSliders[1];
         const QPoint c = s->ThumbRect().center();
-        QMouseEvent move(QEvent::MouseMove, QPointF(c), QPointF(s->mapToGlobal(c)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(c), QPointF(s->mapToGlobal(c)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(s, &move);
     }
 }

@@ -4,7 +4,6 @@
 
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
@@ -18,7 +17,7 @@ class SProgress;
 class GalleryWindow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit GalleryWindow(QWidget* parent = nullptr);
 
     // Opens the transient windows worth seeing in a still picture: the input dialog's tip for a too
@@ -27,7 +26,7 @@ public:
     // The window with its visible tip windows painted over it.
     QPixmap Render();
 
-private:
+  private:
     QWidget* BuildHeader();
     QWidget* BuildEffects();
     QWidget* BuildMixer();
@@ -36,6 +35,7 @@ private:
     QWidget* BuildVoice();
     QWidget* BuildSound();
     QWidget* BuildDialogs();
+    QWidget* BuildHotKey();
     QWidget* KnobBlock(int id, const QString& caption, int min, int max, int value,
                        std::function<QString(int)> format);
     void Tick();

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "ui/controls/ControlUtil.h"
@@ -74,6 +73,8 @@ CTipWnd* CTipWnd::ShowAtAnchor(const QPoint& anchor, const QString& text, int du
     }
     tip->SetAnchor(anchor, AnchorMode::kBottomLeft);
     tip->SetTip(text);
+    // Layouts with a warning icon show it only for warnings; a plain tip hides it.
+    if (QWidget* warning = tip->findChild<QWidget*>(QStringLiteral("img_warning_tip"))) warning->hide();
     tip->show();
     tip->raise();
     tip->m_timer.start(durationMs);
@@ -83,8 +84,8 @@ CTipWnd* CTipWnd::ShowAtAnchor(const QPoint& anchor, const QString& text, int du
 void CTipWnd::SetTip(const QString& text) {
     m_text->setText(text);
     // A wrapping label would otherwise settle on its narrowest width; use the text's own width.
-    const QRect needed = QFontMetrics(m_text->font())
-                             .boundingRect(QRect(0, 0, kMaxTextWidth, 10000), Qt::TextWordWrap, text);
+    const QRect needed =
+        QFontMetrics(m_text->font()).boundingRect(QRect(0, 0, kMaxTextWidth, 10000), Qt::TextWordWrap, text);
     m_text->setFixedWidth(std::min(needed.width() + 2, kMaxTextWidth));
     adjustSize();
     Reposition();
@@ -103,11 +104,20 @@ void CTipWnd::Reposition() {
     const QSize s = size();
     QPoint topLeft = m_anchor;
     switch (m_mode) {
-        case AnchorMode::kTopLeft: break;
-        case AnchorMode::kBottomLeft: topLeft.ry() -= s.height(); break;
-        case AnchorMode::kTopRight: topLeft.rx() -= s.width(); break;
-        case AnchorMode::kBottomRight: topLeft -= QPoint(s.width(), s.height()); break;
-        case AnchorMode::kTopCentre: topLeft.rx() -= s.width() / 2; break;
+        case AnchorMode::kTopLeft:
+            break;
+        case AnchorMode::kBottomLeft:
+            topLeft.ry() -= s.height();
+            break;
+        case AnchorMode::kTopRight:
+            topLeft.rx() -= s.width();
+            break;
+        case AnchorMode::kBottomRight:
+            topLeft -= QPoint(s.width(), s.height());
+            break;
+        case AnchorMode::kTopCentre:
+            topLeft.rx() -= s.width() / 2;
+            break;
     }
     if (pos() != topLeft) move(topLeft);
 }

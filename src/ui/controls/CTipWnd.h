@@ -20,7 +20,7 @@ namespace ui {
 class CTipWnd : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Which corner (or edge) of the window sits on the anchor point.
     enum class AnchorMode { kTopLeft = 0, kBottomLeft = 1, kTopRight = 2, kBottomRight = 3, kTopCentre = 4 };
     static constexpr int kTimerId = 100;
@@ -47,11 +47,11 @@ public:
     int DurationMs() const { return m_timer.interval(); }
     bool TimerActive() const { return m_timer.isActive(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     static CTipWnd* ShowAtAnchor(const QPoint& anchor, const QString& text, int durationMs);
     void Reposition();
 

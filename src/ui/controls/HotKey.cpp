@@ -82,12 +82,8 @@ constexpr KeyEntry kKeys[] = {
 
 // The rest of the shifted digit row of the US layout: % ^ & * ( ) → 5 6 7 8 9 0.
 constexpr std::pair<int, uint16_t> kShiftedDigits[] = {
-    {Qt::Key_Percent, '5'},
-    {Qt::Key_AsciiCircum, '6'},
-    {Qt::Key_Ampersand, '7'},
-    {Qt::Key_Asterisk, '8'},
-    {Qt::Key_ParenLeft, '9'},
-    {Qt::Key_ParenRight, '0'},
+    {Qt::Key_Percent, '5'},  {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'},
+    {Qt::Key_Asterisk, '8'}, {Qt::Key_ParenLeft, '9'},   {Qt::Key_ParenRight, '0'},
 };
 
 constexpr uint16_t kVkNumpad0 = 0x60;
@@ -102,7 +98,8 @@ uint16_t HotKey::VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers) {
         return uint16_t(keypad ? kVkNumpad0 + (qtKey - Qt::Key_0) : qtKey);
     }
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return uint16_t(qtKey);
-    if (qtKey >= Qt::Key_F1 && qtKey < Qt::Key_F1 + kFunctionKeys) return uint16_t(kVkF1 + (qtKey - Qt::Key_F1));
+    if (qtKey >= Qt::Key_F1 && qtKey < Qt::Key_F1 + kFunctionKeys)
+        return uint16_t(kVkF1 + (qtKey - Qt::Key_F1));
     // Keypad entries first when the key came from the number pad, then the main keyboard's.
     for (const bool wantKeypad : {keypad, false}) {
         for (const KeyEntry& e : kKeys) {

@@ -9,13 +9,12 @@
 
 #include <QString>
 #include <Qt>
-
 #include <cstdint>
 
 namespace ui {
 
 class HotKey {
-public:
+  public:
     enum Modifier : uint16_t { kModAlt = 1, kModCtrl = 2, kModShift = 4 };
 
     static constexpr uint32_t Encode(uint16_t modifiers, uint16_t virtualKey) {

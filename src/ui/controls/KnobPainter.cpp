@@ -1,7 +1,6 @@
 #include "ui/controls/KnobPainter.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace ui {
@@ -24,8 +23,8 @@ void PaintPointer(QPainter& p, const KnobLook& look, double sweep) {
     if (look.pointerSize.width() > 0 && look.pointerSize.height() > 0) size = look.pointerSize;
     const QRect dest = QRect(look.centre, size).translated(look.pointerOffset);
     // An upright image points down at 0°; a wide one is turned a further quarter.
-    const double angle = size.width() <= size.height() ? sweep + look.includedAngle / 2
-                                                       : sweep + 90 + look.includedAngle / 2;
+    const double angle =
+        size.width() <= size.height() ? sweep + look.includedAngle / 2 : sweep + 90 + look.includedAngle / 2;
     p.save();
     p.translate(look.centre);
     p.rotate(angle);

@@ -34,7 +34,7 @@ struct KnobLook {
 };
 
 class KnobPainter {
-public:
+  public:
     // Draws, in this order: the value arc (a pie of fgRadius in colorCircle, outlined when the sweep
     // is above 0), the background skin, the dot skin and the rotated pointer.
     static void Paint(QPainter& painter, const KnobLook& look);

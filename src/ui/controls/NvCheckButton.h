@@ -11,10 +11,10 @@ class NvCheckButton : public SStateButton {
     Q_OBJECT
     Q_CLASSINFO("ControlClass", "nvcheckbtn,check")
 
-public:
+  public:
     explicit NvCheckButton(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void nextCheckState() override;
 };
 

@@ -14,7 +14,7 @@ class NvComboBtn : public QPushButton {
     Q_CLASSINFO("ControlClass", "nvcombobtn,button")
     Q_PROPERTY(int animateTime READ animateTime WRITE setAnimateTime)
 
-public:
+  public:
     explicit NvComboBtn(QWidget* parent = nullptr);
 
     // Time in ms the drop-down window is given for its opening animation.
@@ -25,7 +25,11 @@ public:
     void SetDropDown(QWidget* dropDown);
     QWidget* DropDown() const { return m_dropDown; }
 
-private:
+  protected:
+    // The button, then a small chevron at its right end (turned up while the drop-down is open).
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
     void OnDropDownDestroyed();
 
     int m_animateTime = 0;

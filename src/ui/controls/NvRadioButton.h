@@ -12,14 +12,14 @@ class NvRadioButton : public SStateButton {
     Q_OBJECT
     Q_CLASSINFO("ControlClass", "nvradiobtn,radio")
 
-public:
+  public:
     explicit NvRadioButton(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void nextCheckState() override;
     void focusInEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void UncheckSiblings();
 };
 

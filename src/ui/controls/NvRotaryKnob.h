@@ -34,7 +34,7 @@ class NvRotaryKnob : public SSliderBar {
     Q_PROPERTY(QString poniterOffset READ poniterOffset WRITE setPoniterOffset)
     Q_PROPERTY(QString pointertype READ pointertype WRITE setPointertype)
 
-public:
+  public:
     explicit NvRotaryKnob(QWidget* parent = nullptr);
 
     double includedAngle() const { return m_includedAngle; }
@@ -76,7 +76,7 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,7 +88,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void sliderChange(SliderChange change) override;
 
-private:
+  private:
     void UpdateGeometry();
     // Runs the size handler when the size changed without a resize event (a hidden widget).
     void EnsureGeometry();

@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 
 #include "ui/controls/SSimpleToolTip.h"
@@ -90,7 +89,8 @@ int NvSlider::AxisPosFor(int v) const {
 QRect NvSlider::ThumbRect() const {
     const Metrics m = ComputeMetrics();
     const int centre = AxisPosFor(value());
-    if (vertical()) return QRect((width() - m.across) / 2, centre - m.thumbLength / 2, m.across, m.thumbLength);
+    if (vertical())
+        return QRect((width() - m.across) / 2, centre - m.thumbLength / 2, m.across, m.thumbLength);
     return QRect(centre - m.thumbLength / 2, (height() - m.across) / 2, m.thumbLength, m.across);
 }
 
@@ -139,11 +139,11 @@ void NvSlider::paintEvent(QPaintEvent*) {
         if (const Skin* pos = Skin::Find(posSkin())) pos->Draw(p, PosRect(), StateOf(isEnabled()));
     }
     if (const Skin* thumb = Skin::Find(thumbSkin())) {
-        const SkinState s = !isEnabled()                  ? SkinState::Disabled
-                            : m_dragging                  ? SkinState::Pushed
-                            : m_hoverPart == kPartThumb   ? SkinState::Hover
-                            : hasFocus()                  ? SkinState::Pushed
-                                                          : SkinState::Normal;
+        const SkinState s = !isEnabled()                ? SkinState::Disabled
+                            : m_dragging                ? SkinState::Pushed
+                            : m_hoverPart == kPartThumb ? SkinState::Hover
+                            : hasFocus()                ? SkinState::Pushed
+                                                        : SkinState::Normal;
         thumb->Draw(p, ThumbRect(), s);
     }
     if (hasFocus() && m_keyboardFocus) {
@@ -254,9 +254,9 @@ void NvSlider::ShowValueTip() {
     const QString text = TipText();
     const QRect thumb = ThumbRect();
     const int textWidth = kTipCharWidth * int(text.size());
-    const QPoint local = vertical()
-                             ? QPoint(thumb.left() - textWidth - 15, thumb.top() + thumb.height() / 2 - 11)
-                             : QPoint(thumb.left() + (thumb.width() - textWidth - 10) / 2, thumb.bottom() + 1 + 10);
+    const QPoint local =
+        vertical() ? QPoint(thumb.left() - textWidth - 15, thumb.top() + thumb.height() / 2 - 11)
+                   : QPoint(thumb.left() + (thumb.width() - textWidth - 10) / 2, thumb.bottom() + 1 + 10);
     const QPoint global = mapToGlobal(local);
     SSimpleToolTip::Instance()->ShowTip(global.x(), global.y(), text);
 }

@@ -21,7 +21,7 @@ class NvSlider : public SSliderBar {
     Q_PROPERTY(int delta READ delta WRITE setDelta)
     Q_PROPERTY(int bDawThumb READ bDawThumb WRITE setBDawThumb)
 
-public:
+  public:
     // The parts of the slider under a point.
     enum Part { kPartNone = -1, kPartRail = 0, kPartPos = 1, kPartThumb = 2 };
 
@@ -47,7 +47,7 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,7 +67,7 @@ protected:
     // The filled part between two positions along the axis (vertical: a lower and an upper y).
     QRect FilledBetween(int fromValue, int toValue) const;
 
-private:
+  private:
     struct Metrics {
         int across;      // width across the axis shared by all parts
         int railAcross;  // the background's width across the axis

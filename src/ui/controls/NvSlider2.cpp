@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QWheelEvent>
-
 #include <algorithm>
 
 namespace ui {

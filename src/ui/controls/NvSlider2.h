@@ -12,7 +12,7 @@ class NvSlider2 : public NvSlider {
     Q_CLASSINFO("ControlClass", "nvslider2")
     Q_PROPERTY(int selectPos READ selectPos WRITE setSelectPos)
 
-public:
+  public:
     explicit NvSlider2(QWidget* parent = nullptr);
 
     int selectPos() const { return m_selectPos; }
@@ -21,12 +21,12 @@ public:
     // From "selectPos" (limited to the range) to the value, whichever side of it the value is on.
     QRect PosRect() const override;
 
-protected:
+  protected:
     bool ShowsPos() const override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     int m_selectPos = 0;
 };
 

@@ -16,13 +16,13 @@ namespace ui {
 class SDlgBase : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit SDlgBase(QWidget* parent = nullptr);
 
     QLabel* TitleLabel() const { return m_title; }
     QPushButton* OkButton() const { return m_ok; }
 
-protected:
+  protected:
     // Where subclasses put their controls (between the caption and the buttons).
     QVBoxLayout* ContentLayout() const { return m_content; }
     // "btnOK" was pressed; the default accepts.
@@ -33,7 +33,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QLabel* m_title = nullptr;
     QPushButton* m_ok = nullptr;
     QVBoxLayout* m_content = nullptr;

@@ -31,7 +31,8 @@ SDlgInput::Check SDlgInput::CheckInput(const QString& text, bool allowEmpty, int
     for (const QChar c : check.text) {
         if (forbidden.contains(c)) {
             check.error = InputError::kForbiddenChar;
-            check.tip = QString::asprintf(tr("不能包含字符“%s”").toUtf8().constData(), forbidden.toUtf8().constData());
+            check.tip = QString::asprintf(tr("不能包含字符“%s”").toUtf8().constData(),
+                                          forbidden.toUtf8().constData());
             check.tipOffset = QPoint(25, 15);
             return check;
         }

@@ -20,16 +20,16 @@ class SDlgInput : public SDlgBase {
     Q_OBJECT
     Q_CLASSINFO("ControlClass", "dlginput")
 
-public:
+  public:
     // The characters a file name cannot hold; the effect lists use them as the forbidden set.
     static constexpr const char* kFileNameForbidden = "\\:/*?\"<>|";
 
     enum class InputError { kNone, kEmpty, kTooLong, kForbiddenChar };
     struct Check {
         InputError error = InputError::kNone;
-        QString text;       // the text as it will be kept (trimmed unless empty texts are allowed)
-        QString tip;        // the message for the user when error is not kNone
-        QPoint tipOffset;   // where the tip is anchored, relative to the edit's top-left
+        QString text;      // the text as it will be kept (trimmed unless empty texts are allowed)
+        QString tip;       // the message for the user when error is not kNone
+        QPoint tipOffset;  // where the tip is anchored, relative to the edit's top-left
     };
     // The checks of "btnOK", without any window.
     static Check CheckInput(const QString& text, bool allowEmpty, int maxLength, const QString& forbidden);
@@ -49,11 +49,11 @@ public:
 
     QLineEdit* Edit() const { return m_edit; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void OnOK() override;
 
-private:
+  private:
     QLineEdit* m_edit = nullptr;
     QString m_title;
     QString m_text;

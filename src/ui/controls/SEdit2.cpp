@@ -29,10 +29,17 @@ void SEdit2::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         // A single-line edit never takes Enter as text, so Enter always asks for step 0.
         case Qt::Key_Return:
-        case Qt::Key_Enter: Q_EMIT EventEditValueChanging(0); break;
-        case Qt::Key_Up: Q_EMIT EventEditValueChanging(1); break;
-        case Qt::Key_Down: Q_EMIT EventEditValueChanging(-1); break;
-        default: break;
+        case Qt::Key_Enter:
+            Q_EMIT EventEditValueChanging(0);
+            break;
+        case Qt::Key_Up:
+            Q_EMIT EventEditValueChanging(1);
+            break;
+        case Qt::Key_Down:
+            Q_EMIT EventEditValueChanging(-1);
+            break;
+        default:
+            break;
     }
 }
 

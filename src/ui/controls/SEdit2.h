@@ -16,7 +16,7 @@ class SEdit2 : public QLineEdit {
     Q_PROPERTY(QColor cueColor READ cueColor WRITE setCueColor)
     Q_PROPERTY(QString focusSkin READ focusSkin WRITE setFocusSkin)
 
-public:
+  public:
     explicit SEdit2(QWidget* parent = nullptr);
 
     QString cueText() const { return placeholderText(); }
@@ -26,17 +26,17 @@ public:
     QString focusSkin() const { return m_focusSkin; }
     void setFocusSkin(const QString& skin);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The owner should step its value: 0 (Enter), +1 or −1.
     void EventEditValueChanging(int step);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString m_focusSkin;
 };
 

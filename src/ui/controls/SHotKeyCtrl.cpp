@@ -62,7 +62,8 @@ void SHotKeyCtrl::keyPressEvent(QKeyEvent* event) {
 
 void SHotKeyCtrl::keyReleaseEvent(QKeyEvent* event) {
     // Letting go of modifiers without a key leaves no half combination behind.
-    if (m_vk == 0 && HotKey::IsModifierKey(event->key())) SetHotKey(0, HotKey::ModifiersFromQt(event->modifiers()));
+    if (m_vk == 0 && HotKey::IsModifierKey(event->key()))
+        SetHotKey(0, HotKey::ModifiersFromQt(event->modifiers()));
 }
 
 }  // namespace ui

@@ -5,7 +5,6 @@
 // meaning. The input method is off. UI-thread only.
 
 #include <QLineEdit>
-
 #include <cstdint>
 
 namespace ui {
@@ -14,7 +13,7 @@ class SHotKeyCtrl : public QLineEdit {
     Q_OBJECT
     Q_CLASSINFO("ControlClass", "hotkey")
 
-public:
+  public:
     explicit SHotKeyCtrl(QWidget* parent = nullptr);
 
     // Sets the shown combination (virtual key and HotKey modifier flags).
@@ -22,15 +21,15 @@ public:
     uint16_t VirtualKey() const { return m_vk; }
     uint16_t Modifiers() const { return m_modifiers; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void HotKeyChanged();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     void Show();
 
     uint16_t m_vk = 0;

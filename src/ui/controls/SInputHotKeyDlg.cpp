@@ -8,7 +8,8 @@
 
 namespace ui {
 
-SInputHotKeyDlg::SInputHotKeyDlg(const QString& layoutName, uint32_t hotKey, const QString& title, QWidget* parent)
+SInputHotKeyDlg::SInputHotKeyDlg(const QString& layoutName, uint32_t hotKey, const QString& title,
+                                 QWidget* parent)
     : SDlgBase(parent), m_layoutName(layoutName), m_hotKey(hotKey), m_title(title) {
     setObjectName(QStringLiteral("dlginputhotkey"));
     m_ctrl = new SHotKeyCtrl(this);

@@ -5,7 +5,6 @@
 // control shows. UI-thread only.
 
 #include <QString>
-
 #include <cstdint>
 
 #include "ui/controls/SDlgBase.h"
@@ -18,21 +17,22 @@ class SInputHotKeyDlg : public SDlgBase {
     Q_OBJECT
     Q_CLASSINFO("ControlClass", "dlginputhotkey")
 
-public:
+  public:
     // `layoutName` names the dialog's layout (callers pass "LAYOUT:XML_HOTKEYDLG"); the title is
     // shown only when not empty.
-    SInputHotKeyDlg(const QString& layoutName, uint32_t hotKey, const QString& title, QWidget* parent = nullptr);
+    SInputHotKeyDlg(const QString& layoutName, uint32_t hotKey, const QString& title,
+                    QWidget* parent = nullptr);
 
     uint32_t HotKeyValue() const { return m_hotKey; }
     QString HotKeyText() const { return m_hotKeyText; }
     QString LayoutName() const { return m_layoutName; }
     SHotKeyCtrl* HotKeyCtrl() const { return m_ctrl; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void OnOK() override;
 
-private:
+  private:
     QString m_layoutName;
     uint32_t m_hotKey;
     QString m_hotKeyText;

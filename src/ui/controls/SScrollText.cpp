@@ -90,7 +90,8 @@ void SScrollText::paintEvent(QPaintEvent*) {
         return;
     }
     int flags = Qt::AlignCenter;
-    if (m_textAlign == QLatin1String("left") || m_textAlign == QLatin1String("top")) flags = Qt::AlignLeft | Qt::AlignTop;
+    if (m_textAlign == QLatin1String("left") || m_textAlign == QLatin1String("top"))
+        flags = Qt::AlignLeft | Qt::AlignTop;
     if (m_textAlign == QLatin1String("right")) flags = Qt::AlignRight | Qt::AlignTop;
     if (m_textAlign == QLatin1String("bottom")) flags = Qt::AlignLeft | Qt::AlignBottom;
     p.drawText(rect(), flags | Qt::TextSingleLine, m_text);

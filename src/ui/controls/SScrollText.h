@@ -21,7 +21,7 @@ class SScrollText : public QWidget, public ITimelineHandler {
     Q_PROPERTY(int rolltype READ rolltype WRITE setRolltype)
     Q_PROPERTY(QString textAlign READ textAlign WRITE setTextAlign)
 
-public:
+  public:
     explicit SScrollText(QWidget* parent = nullptr);
     ~SScrollText() override;
 
@@ -42,14 +42,14 @@ public:
     void OnNextFrame() override;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void Measure();
     void UpdateTimeline();
 

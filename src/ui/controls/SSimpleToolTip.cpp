@@ -48,8 +48,7 @@ int SSimpleToolTip::RefCount() { return g_refs; }
 
 void SSimpleToolTip::ShowTip(int x, int y, const QString& text) {
     m_text = text;
-    const QRect textRect =
-        QFontMetrics(font()).boundingRect(QRect(0, 0, 500, 1000), Qt::TextWordWrap, text);
+    const QRect textRect = QFontMetrics(font()).boundingRect(QRect(0, 0, 500, 1000), Qt::TextWordWrap, text);
     const QSize size(textRect.width() + 2 * kMargin, textRect.height() + 2 * kMargin);
     QPoint pos(x, y);
     if (const QScreen* screen = QGuiApplication::screenAt(pos)) {

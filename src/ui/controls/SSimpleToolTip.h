@@ -13,7 +13,7 @@ namespace ui {
 class SSimpleToolTip : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Adds a reference, creating the window on the first one.
     static SSimpleToolTip* Acquire();
     // Drops a reference; the window is destroyed with the last one. Extra calls do nothing.
@@ -30,10 +30,10 @@ public:
     void HideTip();
     QString Text() const { return m_text; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     explicit SSimpleToolTip();
     QString m_text;
 };

@@ -46,15 +46,28 @@ void SSliderBar::FireSliderPos() { Q_EMIT EventSliderPos(value()); }
 bool SSliderBar::HandleSliderKey(int key) {
     const int page = (maximum() - minimum()) / 5;
     switch (key) {
-        case Qt::Key_PageUp: setValue(value() + page); break;
-        case Qt::Key_PageDown: setValue(value() - page); break;
-        case Qt::Key_End: setValue(minimum()); break;
-        case Qt::Key_Home: setValue(maximum()); break;
+        case Qt::Key_PageUp:
+            setValue(value() + page);
+            break;
+        case Qt::Key_PageDown:
+            setValue(value() - page);
+            break;
+        case Qt::Key_End:
+            setValue(minimum());
+            break;
+        case Qt::Key_Home:
+            setValue(maximum());
+            break;
         case Qt::Key_Left:
-        case Qt::Key_Down: setValue(value() - 1); break;
+        case Qt::Key_Down:
+            setValue(value() - 1);
+            break;
         case Qt::Key_Up:
-        case Qt::Key_Right: setValue(value() + 1); break;
-        default: return false;
+        case Qt::Key_Right:
+            setValue(value() + 1);
+            break;
+        default:
+            return false;
     }
     FireSliderPos();
     return true;

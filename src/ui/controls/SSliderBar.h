@@ -24,7 +24,7 @@ class SSliderBar : public QAbstractSlider {
     Q_PROPERTY(QString posSkin READ posSkin WRITE setPosSkin)
     Q_PROPERTY(QString thumbSkin READ thumbSkin WRITE setThumbSkin)
 
-public:
+  public:
     explicit SSliderBar(QWidget* parent = nullptr);
 
     int min() const { return minimum(); }
@@ -44,11 +44,11 @@ public:
     QString thumbSkin() const { return m_thumbSkin; }
     void setThumbSkin(const QString& skin);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The user changed the position (mouse, wheel or keys); carries the new value.
     void EventSliderPos(int nPos);
 
-protected:
+  protected:
     // Raises EventSliderPos with the current value.
     void FireSliderPos();
     // Keys shared by every slider: Page Up/Down ± (max − min) div 5, End min, Home max, Left and
@@ -62,7 +62,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void sliderChange(SliderChange change) override;
 
-private:
+  private:
     int m_showPercent = 0;
     bool m_thumbInRail = false;
     QString m_bkgndSkin;

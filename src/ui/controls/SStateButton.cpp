@@ -113,8 +113,8 @@ QSize SStateButton::sizeHint() const {
 void SStateButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const SkinState state = !isEnabled() ? SkinState::Disabled
-                            : isDown()   ? SkinState::Pushed
+    const SkinState state = !isEnabled()   ? SkinState::Disabled
+                            : isDown()     ? SkinState::Pushed
                             : underMouse() ? SkinState::Hover
                                            : SkinState::Normal;
     QRect textRect = rect();
@@ -126,9 +126,10 @@ void SStateButton::paintEvent(QPaintEvent*) {
             const QRect icon = IconRect(s->Size());
             s->Draw(p, icon, state, isChecked());
             if (m_iconAlign != QLatin1String("center")) {
-                textRect = m_iconAlign == QLatin1String("right") ? QRect(0, 0, icon.left() - kIconGap, height())
-                                                                  : QRect(icon.right() + 1 + kIconGap, 0,
-                                                                          width() - icon.right() - 1 - kIconGap, height());
+                textRect = m_iconAlign == QLatin1String("right")
+                               ? QRect(0, 0, icon.left() - kIconGap, height())
+                               : QRect(icon.right() + 1 + kIconGap, 0, width() - icon.right() - 1 - kIconGap,
+                                       height());
                 textFlags = Qt::AlignVCenter | Qt::TextSingleLine |
                             (m_iconAlign == QLatin1String("right") ? Qt::AlignRight : Qt::AlignLeft);
             }

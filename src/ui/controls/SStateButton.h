@@ -31,7 +31,7 @@ class SStateButton : public QAbstractButton {
     Q_PROPERTY(QString iconAlign READ iconAlign WRITE setIconAlign)
     Q_PROPERTY(QString iconValign READ iconValign WRITE setIconValign)
 
-public:
+  public:
     explicit SStateButton(QWidget* parent = nullptr);
 
     QString skin() const { return m_skin; }
@@ -68,12 +68,12 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     // Applies the tip, caption and colour of the current checked state (each when its switch is on).
     void ApplyCheckState();
 
-private:
+  private:
     static bool SwitchOn(const QString& value) { return !value.isEmpty() && value != QLatin1String("0"); }
     QRect IconRect(const QSize& icon) const;
 

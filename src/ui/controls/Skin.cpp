@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
-
+#include <algorithm>
 #include <array>
 
 #include "core/base/Log.h"
@@ -30,7 +30,8 @@ constexpr int kStateCount = 8;  // 4 states x (unchecked, checked)
 
 const char* StateSuffix(int index) {
     static constexpr std::array<const char*, kStateCount> kSuffixes = {
-        "", "_hover", "_pushed", "_disabled", "_checked", "_checked_hover", "_checked_pushed", "_checked_disabled"};
+        "",         "_hover",         "_pushed",         "_disabled",
+        "_checked", "_checked_hover", "_checked_pushed", "_checked_disabled"};
     return kSuffixes[static_cast<size_t>(index)];
 }
 
@@ -63,7 +64,8 @@ QMargins ReadMargins(const QString& svgPath) {
     static const QRegularExpression kMargins(QStringLiteral("data-margins=\"(\\d+),(\\d+),(\\d+),(\\d+)\""));
     const QRegularExpressionMatch m = kMargins.match(QString::fromUtf8(f.read(4096)));
     if (!m.hasMatch()) return {};
-    return QMargins(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    return QMargins(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                    m.captured(4).toInt());
 }
 
 Image LoadImage(const QString& base, QMargins* margins) {
@@ -147,16 +149,21 @@ void Skin::Draw(QPainter& painter, const QRectF& rect, SkinState state, bool che
     if (image.IsNull() || rect.isEmpty()) return;
     const QMargins m = m_impl->margins;
     const QSizeF src = image.Size();
-    if (m.isNull() || rect.width() < m.left() + m.right() || rect.height() < m.top() + m.bottom()) {
+    if (m.isNull()) {
         image.Render(painter, rect);
         return;
     }
     // Nine-slice: each cell of the source maps onto its cell of the target; the whole image is
-    // rendered under that cell's transform, clipped to the cell, so corners stay vector-sharp.
+    // rendered under that cell's transform, clipped to the cell, so corners stay vector-sharp. A
+    // target smaller than the corners shrinks the corners evenly (a pill stays a pill).
+    const qreal k = std::min({1.0, rect.width() / std::max(1, m.left() + m.right()),
+                              rect.height() / std::max(1, m.top() + m.bottom())});
     const std::array<qreal, 4> sx = {0, qreal(m.left()), src.width() - m.right(), src.width()};
     const std::array<qreal, 4> sy = {0, qreal(m.top()), src.height() - m.bottom(), src.height()};
-    const std::array<qreal, 4> dx = {rect.left(), rect.left() + m.left(), rect.right() - m.right(), rect.right()};
-    const std::array<qreal, 4> dy = {rect.top(), rect.top() + m.top(), rect.bottom() - m.bottom(), rect.bottom()};
+    const std::array<qreal, 4> dx = {rect.left(), rect.left() + m.left() * k, rect.right() - m.right() * k,
+                                     rect.right()};
+    const std::array<qreal, 4> dy = {rect.top(), rect.top() + m.top() * k, rect.bottom() - m.bottom() * k,
+                                     rect.bottom()};
     for (size_t row = 0; row < 3; ++row) {
         for (size_t col = 0; col < 3; ++col) {
             const qreal sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
@@ -165,7 +172,8 @@ void Skin::Draw(QPainter& painter, const QRectF& rect, SkinState state, bool che
             const qreal kx = dw / sw, ky = dh / sh;
             painter.save();
             painter.setClipRect(QRectF(dx[col], dy[row], dw, dh), Qt::IntersectClip);
-            const QRectF whole(dx[col] - sx[col] * kx, dy[row] - sy[row] * ky, src.width() * kx, src.height() * ky);
+            const QRectF whole(dx[col] - sx[col] * kx, dy[row] - sy[row] * ky, src.width() * kx,
+                               src.height() * ky);
             image.Render(painter, whole);
             painter.restore();
         }

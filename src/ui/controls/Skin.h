@@ -13,7 +13,6 @@
 #include <QMargins>
 #include <QSize>
 #include <QString>
-
 #include <memory>
 
 class QPainter;
@@ -24,7 +23,7 @@ namespace ui {
 enum class SkinState { Normal, Hover, Pushed, Disabled };
 
 class Skin {
-public:
+  public:
     ~Skin();
 
     // The skin for a reference: "name", "IMG.Bitmap:name", "skin:name", a resource path ":/…" or a
@@ -40,7 +39,7 @@ public:
     void Draw(QPainter& painter, const QRectF& rect, SkinState state = SkinState::Normal,
               bool checked = false) const;
 
-private:
+  private:
     struct Impl;
     explicit Skin(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;

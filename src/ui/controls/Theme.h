@@ -11,7 +11,7 @@ class QApplication;
 namespace ui {
 
 class Theme {
-public:
+  public:
     static inline const QColor kAccent{0x21, 0xb8, 0xbc};
     static inline const QColor kHover{0x37, 0x38, 0x3e};
     static inline const QColor kText{0xE0, 0xE0, 0xE0};

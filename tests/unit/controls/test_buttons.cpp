@@ -1,8 +1,8 @@
 // NvCheckButton / NvRadioButton / NvComboBtn: autoCheck, state-following tip/text/colour, groups.
+#include <gtest/gtest.h>
+
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "MouseInput.h"
 #include "ui/controls/ControlUtil.h"

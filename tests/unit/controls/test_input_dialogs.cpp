@@ -1,10 +1,10 @@
 // SDlgInput validation and SInputHotKeyDlg's value, with the tips they show.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "MouseInput.h"
 #include "ui/controls/CTipWnd.h"
@@ -35,7 +35,8 @@ TEST(InputCheck, OrderAndTexts) {
         {"blanks only", QStringLiteral("   "), 9, false, Error::kEmpty, QStringLiteral("输入文本不能为空！")},
         {"empty", QString(), -1, false, Error::kEmpty, QStringLiteral("输入文本不能为空！")},
         {"empty allowed", QString(), 9, true, Error::kNone, QString()},
-        {"ten for nine", QStringLiteral("0123456789"), 9, false, Error::kTooLong, QStringLiteral("输入的字符个数大于9！")},
+        {"ten for nine", QStringLiteral("0123456789"), 9, false, Error::kTooLong,
+         QStringLiteral("输入的字符个数大于9！")},
         {"nine Chinese", QStringLiteral("我的音效列表一二三"), 9, false, Error::kNone, QString()},
         {"trimmed before counting", QStringLiteral("  123456789  "), 9, false, Error::kNone, QString()},
         {"no limit", QString(40, QLatin1Char('x')), -1, false, Error::kNone, QString()},
@@ -62,7 +63,7 @@ TEST(InputCheck, EveryFileNameCharacterIsRefused) {
 }
 
 class InputDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dlg.SetMaxLength(9);
         dlg.SetForbiddenChars(kForbidden);

@@ -1,11 +1,11 @@
 // NvRotaryKnob: the point-to-value mapping (π as 3.14), the wrap guards across the gap, wheel and
 // keys, attributes, and what the painter draws.
+#include <gtest/gtest.h>
+
 #include <QImage>
-#include <numbers>
 #include <QPainter>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
+#include <numbers>
 
 #include "MouseInput.h"
 #include "ui/controls/ControlUtil.h"
@@ -19,7 +19,7 @@ namespace {
 
 // A main-window knob: 82 × 80, gap 70°, range 0..100; the centre is (41, 40).
 class KnobTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         knob.setIncludedAngle(70);
         knob.setFgRadius(32);
@@ -50,9 +50,12 @@ struct MapCase {
 
 TEST_F(KnobTest, PressMapsThePointAndFiresThePosition) {
     const MapCase cases[] = {
-        {"left", {-30, 0}, 55, 18},        {"up", {0, -30}, 145, 50},
-        {"right", {30, 0}, 235, 81},       {"down (gap middle)", {0, 30}, 325, 100},
-        {"gap, left of down", {-6, 30}, -1, 0}, {"gap, right of down", {6, 30}, -1, 100},
+        {"left", {-30, 0}, 55, 18},
+        {"up", {0, -30}, 145, 50},
+        {"right", {30, 0}, 235, 81},
+        {"down (gap middle)", {0, 30}, 325, 100},
+        {"gap, left of down", {-6, 30}, -1, 0},
+        {"gap, right of down", {6, 30}, -1, 100},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.where);
@@ -85,8 +88,8 @@ TEST_F(KnobTest, RangeWithNonZeroMinimumIsMeasuredFromMinimum) {
 
 TEST_F(KnobTest, DragAcrossTheGapFromMaxKeepsMax) {
     QSignalSpy spy(&knob, &NvRotaryKnob::EventSliderPos);
-    Press(&knob, At(30, 0));   // 81
-    Move(&knob, At(6, 30));    // gap right of down: max
+    Press(&knob, At(30, 0));  // 81
+    Move(&knob, At(6, 30));   // gap right of down: max
     ASSERT_EQ(knob.value(), 100);
     const int firedBefore = spy.count();
     Move(&knob, At(-6, 30));  // across the gap: would be min
@@ -186,7 +189,8 @@ TEST_F(KnobTest, AttributesFromPropertiesAndBadPointerType) {
 
 TEST(KnobClass, AnswersAsSliderBar) {
     NvRotaryKnob knob;
-    for (const char* name : {"nvrotaryknob", "sliderbar", "progress", "NvRotaryKnob", "ui::SSliderBar", "QAbstractSlider"}) {
+    for (const char* name :
+         {"nvrotaryknob", "sliderbar", "progress", "NvRotaryKnob", "ui::SSliderBar", "QAbstractSlider"}) {
         EXPECT_TRUE(ui::IsClass(&knob, name)) << name;
     }
     EXPECT_FALSE(ui::IsClass(&knob, "nvslider"));
@@ -194,7 +198,7 @@ TEST(KnobClass, AnswersAsSliderBar) {
 
 // KnobPainter on a transparent image: where the arc shows in colorCircle.
 class KnobPaintTest : public ::testing::Test {
-protected:
+  protected:
     QImage Paint(double sweep, bool arc) {
         QImage img(82, 80, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
@@ -215,7 +219,7 @@ protected:
 };
 
 TEST_F(KnobPaintTest, ArcCoversTheSweepOnly) {
-    const QImage half = Paint(145, true);  // from the start over the top-left quarter to straight up
+    const QImage half = Paint(145, true);       // from the start over the top-left quarter to straight up
     EXPECT_TRUE(IsArc(half, QPoint(15, 40)));   // left
     EXPECT_TRUE(IsArc(half, QPoint(35, 12)));   // just left of straight up
     EXPECT_FALSE(IsArc(half, QPoint(67, 40)));  // right: not reached

@@ -1,8 +1,8 @@
 // SScrollText's frame counting and loop types; SEdit2's value steps.
+#include <gtest/gtest.h>
+
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "MouseInput.h"
 #include "ui/controls/ControlUtil.h"

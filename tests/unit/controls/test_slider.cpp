@@ -1,7 +1,7 @@
 // NvSlider / NvSlider2: jump to a clicked point, relative drag, value tip, wheel and keys.
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 
 #include "MouseInput.h"
 #include "ui/controls/ControlUtil.h"
@@ -16,7 +16,7 @@ namespace {
 
 // An EQ band slider: vertical, thumb in the rail, 0..240, with a rail 80 pixels high.
 class VerticalSliderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         slider.setVertical(true);
         slider.setThumbInRail(true);
@@ -148,7 +148,8 @@ TEST(Slider2, FilledPartRunsFromSelectPosAndTipFollowsKeys) {
 TEST(SliderClass, Names) {
     ui::NvSlider2 s2;
     NvSlider s1;
-    for (const char* name : {"nvslider2", "nvslider", "sliderbar", "progress"}) EXPECT_TRUE(ui::IsClass(&s2, name));
+    for (const char* name : {"nvslider2", "nvslider", "sliderbar", "progress"})
+        EXPECT_TRUE(ui::IsClass(&s2, name));
     EXPECT_FALSE(ui::IsClass(&s1, "nvslider2"));
     EXPECT_TRUE(s1.setProperty("thumbInRail-x", QStringLiteral("0x4")) == false);  // dynamic property
     EXPECT_EQ(s1.thumbInRailX(), 4);

@@ -1,11 +1,11 @@
 // CTipWnd: one tip at a time, anchoring, replacement and expiry.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "ui/controls/ControlUtil.h"
 #include "ui/controls/CTipWnd.h"
+#include "ui/controls/ControlUtil.h"
 
 using ui::CTipWnd;
 
@@ -62,7 +62,8 @@ TEST(TipWnd, AnchoredAtAControlOrTheSoundTabs) {
     tabs->setGeometry(0, 200, 300, 90);
     window.show();
 
-    EXPECT_EQ(CTipWnd::ShowTipAtControl(&window, 12100, QString(), 2000), nullptr) << "empty texts are skipped";
+    EXPECT_EQ(CTipWnd::ShowTipAtControl(&window, 12100, QString(), 2000), nullptr)
+        << "empty texts are skipped";
     CTipWnd* tip = CTipWnd::ShowTipAtControl(&window, 12100, QStringLiteral("保存成功"), 3000);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->Anchor(), control->mapToGlobal(QPoint(40, 0)));
