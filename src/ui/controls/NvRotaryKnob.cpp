@@ -34,6 +34,11 @@ NvRotaryKnob::NvRotaryKnob(QWidget* parent) : SSliderBar(parent) {
 }
 
 void NvRotaryKnob::setIncludedAngle(double degrees) {
+    // The scale is 360 − includedAngle degrees long; without any scale no value could be mapped.
+    if (!(degrees >= 0 && degrees < 360)) {
+        K9_FAIL("bad includedAngle %g", degrees);
+        return;
+    }
     if (m_includedAngle == degrees) return;
     m_includedAngle = degrees;
     UpdateGeometry();

@@ -38,6 +38,7 @@ class NvRotaryKnob : public SSliderBar {
     explicit NvRotaryKnob(QWidget* parent = nullptr);
 
     double includedAngle() const { return m_includedAngle; }
+    // Accepts 0 ≤ degrees < 360; anything else is logged and ignored.
     void setIncludedAngle(double degrees);
     QColor colorCircle() const { return m_colorCircle; }
     void setColorCircle(const QColor& color);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <cmath>
 #include <numbers>
 
 #include "MouseInput.h"
@@ -183,6 +184,8 @@ TEST_F(KnobTest, AttributesFromPropertiesAndBadPointerType) {
     EXPECT_EQ(knob.pointertype(), QStringLiteral("pterSlash"));
     knob.setProperty("includedAngle", 90.0);
     EXPECT_DOUBLE_EQ(knob.StartAngle(), 135.0);
+    for (const double bad : {360.0, -1.0, std::nan("")}) knob.setIncludedAngle(bad);
+    EXPECT_DOUBLE_EQ(knob.includedAngle(), 90.0) << "a gap leaving no scale is refused";
     knob.setProperty("max", 290);
     EXPECT_EQ(knob.maximum(), 290);
 }
