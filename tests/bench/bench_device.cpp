@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
     std::printf("device link: %d exchanges (0x92 -> 0x93) per case\n", count);
-    std::printf("%-10s %14s %14s %14s %10s\n", "latency", "stack us/x", "direct us/x", "overhead us",
-                "ratio");
+    std::printf("%-8s %12s %12s %16s %16s %8s\n", "latency", "stack us/x", "direct us/x", "over latency us",
+                "over direct us", "ratio");
     for (int latencyUs : {0, 1000}) {
         double direct = 0;
         {
