@@ -27,8 +27,11 @@
 #include "ui/controls/SScrollText.h"
 #include "ui/controls/SSimpleToolTip.h"
 
-#if __has_include("ui/controls/NvVumeter.h") && __has_include("ui/controls/NvProgressEX.h")
-#include "ui/controls/NvProgressEX.h"
+#if __has_include("ui/controls/NvVumeter.h") && __has_include("ui/controls/NvProgressEX1.h") && \
+                                                              __has_include("ui/controls/NvVuGroup.h")
+#include "ui/controls/NvProgress.h"
+#include "ui/controls/NvProgressEX1.h"
+#include "ui/controls/NvVuGroup.h"
 #include "ui/controls/NvVumeter.h"
 #define K9_GALLERY_METERS 1
 #endif
@@ -182,6 +185,20 @@ QWidget* GalleryWindow::BuildEffects() {
         g->addWidget(b, i / 4, i % 4);
     }
     v->addWidget(grid);
+#ifdef K9_GALLERY_METERS
+    auto* download = new QHBoxLayout;
+    download->addWidget(Label(tr("云音效下载"), "caption"));
+    m_download = new NvProgress;
+    m_download->setObjectName(QStringLiteral("progress_eff_download"));
+    m_download->SetRange(0, 100);
+    m_download->setFixedHeight(6);
+    download->addWidget(m_download, 1);
+    m_downloadText = Label(QStringLiteral("0%"), "caption");
+    m_downloadText->setFixedWidth(34);
+    m_downloadText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    download->addWidget(m_downloadText);
+    v->addLayout(download);
+#endif
     auto* row = new QHBoxLayout;
     auto* one = Selector<NvCheckButton>(tr("一键原声"), 7003, nullptr, 96, 30);
     one->setObjectName(QStringLiteral("Oneclick_soundTrack"));
@@ -242,7 +259,7 @@ QWidget* GalleryWindow::BuildMixer() {
     const QStringList meterNames = {tr("话筒"), tr("伴奏")};
     for (int i = 0; i < 2; ++i) {
 #ifdef K9_GALLERY_METERS
-        auto* meter = new NvProgressEX(meters);
+        auto* meter = new NvProgressEX1(meters);
         meter->SetSkinPosBottom(QStringLiteral("skin_LevelMeter_pos_bottom2x"));
         meter->SetSkinPosMid(QStringLiteral("skin_LevelMeter_pos_mid2x"));
         meter->SetSkinPosTop(QStringLiteral("skin_LevelMeter_pos_top2x"));
@@ -530,6 +547,23 @@ QWidget* GalleryWindow::BuildSound() {
     hotkeys->setChecked(true);
     buttons->addWidget(record);
     buttons->addWidget(Label(QStringLiteral("01:26"), "value"));
+#ifdef K9_GALLERY_METERS
+    auto* levels = new NvVuGroup;
+    levels->setObjectName(QStringLiteral("channel_volume"));
+    auto* lh = new QVBoxLayout(levels);
+    lh->setContentsMargins(10, 0, 0, 0);
+    lh->setSpacing(4);
+    for (int i = 0; i < GalleryLevelSource::kBars; ++i) {
+        auto* bar = new NvVumeter(levels);
+        bar->SetRange(0, 100);
+        bar->setFixedSize(96, 5);
+        lh->addWidget(bar);
+    }
+    levels->CollectMeters();
+    levels->SetLevelSource(&m_levels);
+    levels->Start();
+    buttons->addWidget(levels);
+#endif
     buttons->addStretch(1);
     buttons->addWidget(hotkeys);
     v->addLayout(buttons);
@@ -574,6 +608,16 @@ QWidget* GalleryWindow::BuildHotKey() {
     return card;
 }
 
+int GalleryLevelSource::FillLevels(int* levels, int count) {
+    const int n = std::min(count, kBars);
+    for (int i = 0; i < n; ++i) {
+        const double base = 0.75 - 0.04 * i;
+        const double wobble = 0.2 * std::sin(m_t * (3.1 + 0.7 * i) + i) + 0.08 * std::sin(m_t * 13 + 2 * i);
+        levels[i] = int(100 * std::clamp(base + wobble, 0.0, 1.0));
+    }
+    return n;
+}
+
 void GalleryWindow::Tick() {
     m_t += 0.04;
     // Speech-like levels: a slow envelope with faster flutter; accompaniment steadier.
@@ -585,6 +629,12 @@ void GalleryWindow::Tick() {
     }
     if (m_demoKnob) m_demoKnob->setValue(int(50 + 40 * std::sin(m_t * 0.8)));
     if (m_position) m_position->setValue(int(std::fmod(m_t * 20 + 255, 1000)));
+    if (m_download) {
+        const int percent = int(std::fmod(m_t * 12 + 62, 100));
+        m_download->SetValue(percent);
+        m_downloadText->setText(QStringLiteral("%1%").arg(percent));
+    }
+    m_levels.Advance(m_t);
 }
 
 void GalleryWindow::ShowTransientDemos() {

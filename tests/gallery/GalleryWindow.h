@@ -7,12 +7,28 @@
 #include <functional>
 #include <vector>
 
+#include "ui/controls/NvVuGroup.h"
+
 namespace ui {
 class NvRotaryKnob;
 class NvSlider;
 class SDlgInput;
 class SProgress;
 }  // namespace ui
+
+class QLabel;
+
+// Recording levels that look like a voice over music: a wobble per bar, louder in the low bars.
+class GalleryLevelSource : public ui::NvVuGroup::ILevelSource {
+  public:
+    static constexpr int kBars = 2;  // left and right
+    void Advance(double t) { m_t = t; }
+    bool IsActive() const override { return true; }
+    int FillLevels(int* levels, int count) override;
+
+  private:
+    double m_t = 0;
+};
 
 class GalleryWindow : public QWidget {
     Q_OBJECT
@@ -47,4 +63,7 @@ class GalleryWindow : public QWidget {
     ui::NvSlider* m_position = nullptr;
     std::vector<ui::NvSlider*> m_eqSliders;
     ui::SDlgInput* m_inputPreview = nullptr;
+    ui::SProgress* m_download = nullptr;
+    QLabel* m_downloadText = nullptr;
+    GalleryLevelSource m_levels;
 };
