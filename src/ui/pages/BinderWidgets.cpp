@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/controls/SSliderBar.h"
 #include "ui/controls/SStateButton.h"
@@ -56,6 +57,15 @@ QString Text(const QWidget* w) { return w ? w->property("text").toString() : QSt
 
 void SetText(QWidget* w, const QString& text) {
     if (w && w->metaObject()->indexOfProperty("text") >= 0) w->setProperty("text", text);
+}
+
+void SetBarValue(QWidget* w, int value) {
+    if (!w) return;
+    const bool qtNames = w->metaObject()->indexOfProperty("maximum") >= 0;
+    const QVariant lo = w->property(qtNames ? "minimum" : "min");
+    const QVariant hi = w->property(qtNames ? "maximum" : "max");
+    if (lo.isValid() && hi.isValid()) value = std::clamp(value, lo.toInt(), std::max(lo.toInt(), hi.toInt()));
+    w->setProperty("value", value);
 }
 
 QList<QMetaObject::Connection> Connect(QWidget* w, std::function<void(const BinderEvent&)> sink) {

@@ -37,6 +37,10 @@ bool TogglesItself(const QWidget* w);
 QString Text(const QWidget* w);
 void SetText(QWidget* w, const QString& text);
 
+// The value of a progress bar or level meter ("value" with "minimum"/"maximum" or "min"/"max"),
+// clamped to its range (Qt's progress bar ignores values outside it).
+void SetBarValue(QWidget* w, int value);
+
 // Connects the signals of `w` that carry user actions (slider position, click, combo selection) to
 // `sink`. The returned connections must be disconnected before `sink` goes away.
 QList<QMetaObject::Connection> Connect(QWidget* w, std::function<void(const BinderEvent&)> sink);

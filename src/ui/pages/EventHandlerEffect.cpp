@@ -1,11 +1,6 @@
 #include "ui/pages/EventHandlerEffect.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDialog>
-#include <QFile>
-#include <QFileInfo>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -15,28 +10,20 @@
 #include "core/base/Events.h"
 #include "core/base/Log.h"
 #include "core/base/NotifyCenter.h"
-#include "core/base/WindowMessage.h"
-#include "core/model/EffectFile.h"
 #include "core/model/WorkSpace.h"
 #include "ui/controls/CTipWnd.h"
 #include "ui/controls/ControlUtil.h"
 #include "ui/controls/NvEQ.h"
 #include "ui/controls/SMoveThumb.h"
-#include "ui/pages/DlgSaveEffect.h"
-#include "ui/pages/DlgSavePreset.h"
 #include "ui/pages/EffectPageBindings.h"
 #include "ui/pages/ICloudEffectList.h"
 #include "ui/pages/IEffectHotkeys.h"
 #include "ui/pages/IEffectTree.h"
-#include "ui/pages/PageMessageBox.h"
 
 namespace k9 {
 
 namespace {
 
-constexpr int kPresetButtonBase = 11000;
-constexpr int kSavePresetBase = 12000;
-constexpr int kRestorePresetBase = 13000;
 // Ids of the first preset button and the number of preset buttons of groups 1…3.
 constexpr std::array<int, 3> kPresetFirst{11101, 11201, 11301};
 constexpr std::array<int, 3> kPresetCount{10, 11, 8};
@@ -49,15 +36,6 @@ constexpr const char* kForbidOperation = "forbid_operation";
 // A click on a button that checks itself is undone: only the page decides what is checked.
 void UndoSelfToggle(QAbstractButton* b) {
     if (b && binder_widgets::TogglesItself(b)) b->setChecked(!b->isChecked());
-}
-
-void SetMeter(QWidget* meter, int value) {
-    if (!meter) return;
-    const char* maxName = meter->metaObject()->indexOfProperty("maximum") >= 0 ? "maximum" : "max";
-    const char* minName = meter->metaObject()->indexOfProperty("minimum") >= 0 ? "minimum" : "min";
-    const QVariant lo = meter->property(minName), hi = meter->property(maxName);
-    if (lo.isValid() && hi.isValid()) value = std::clamp(value, lo.toInt(), std::max(lo.toInt(), hi.toInt()));
-    meter->setProperty("value", value);
 }
 
 }  // namespace
@@ -131,7 +109,7 @@ void CEventHandlerEffect::Init(QWidget* mainWindow, CWorkSpace* workSpace) {
 void CEventHandlerEffect::Uninit() {
     NotifyCenter::Instance().Unsubscribe(this);
     m_forbidTimer.stop();
-    if (m_cloudList) m_cloudList->StopListDownload(100);
+    if (m_cloudList && m_ws) m_cloudList->StopListDownload(100);
     if (m_ws && m_ws->Binder() == &m_binder) m_ws->SetBinder(nullptr);
     if (m_main) m_main->removeEventFilter(this);
     m_ws = nullptr;
@@ -297,15 +275,15 @@ void CEventHandlerEffect::OnDeviceChanged() {
     const bool ready = m_ws && m_ws->IsReady();
     SetVisible("forbid_device_conn_status", !ready);
     if (!ready) {
-        SetMeter(ui::FindById(m_main, kMeterMic), 0);
-        SetMeter(ui::FindById(m_main, kMeterAccomp), 0);
+        binder_widgets::SetBarValue(ui::FindById(m_main, kMeterMic), 0);
+        binder_widgets::SetBarValue(ui::FindById(m_main, kMeterAccomp), 0);
     }
 }
 
 void CEventHandlerEffect::OnLevels(const uint8_t* report) {
     if (!m_main) return;
-    SetMeter(ui::FindById(m_main, kMeterMic), report[4] * 10);
-    SetMeter(ui::FindById(m_main, kMeterAccomp), report[5] * 10);
+    binder_widgets::SetBarValue(ui::FindById(m_main, kMeterMic), report[4] * 10);
+    binder_widgets::SetBarValue(ui::FindById(m_main, kMeterAccomp), report[5] * 10);
 }
 
 void CEventHandlerEffect::OnForbidOperation() {
@@ -313,93 +291,8 @@ void CEventHandlerEffect::OnForbidOperation() {
     m_forbidTimer.start();
 }
 
-// --- transfers ----------------------------------------------------------------------------------
-
-bool CEventHandlerEffect::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_main && event->type() == WindowMessageEvent::Type()) {
-        const auto* msg = static_cast<WindowMessageEvent*>(event);
-        if (msg->Message() == kMsgUser101 && OnTransferMessage(msg->WParam(), msg->LParam())) return true;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-bool CEventHandlerEffect::OnTransferMessage(uintptr_t wParam, intptr_t lParam) {
-    if (wParam == kWParamProgress) {
-        QWidget* bar = Named("progress_eff_download");
-        if (bar) {
-            SetMeter(bar, int(std::clamp<intptr_t>(lParam, 0, 100)));
-            bar->show();
-        }
-        return true;
-    }
-    if (wParam != kWParamResult) return false;
-    SetVisible("progress_eff_download", false);
-    SetVisible(kForbidOperation, false);
-    m_transferRunning = false;
-    if (lParam == 0) {
-        const QString verb = m_transferKind == Transfer::kSave ? tr("保存") : tr("使用");
-        ShowTransferTip(tr("%1%2音效失败!").arg(verb, m_transferName));
-    } else if (m_transferKind == Transfer::kSave) {
-        ShowTransferTip(tr("保存%1音效成功!").arg(m_transferName));
-    }
-    return true;
-}
-
-bool CEventHandlerEffect::UseEffectFile(const QString& name, const QString& path) {
-    return StartEffectFileTransfer(Transfer::kUse, kTargetRunning, name, path);
-}
-
-bool CEventHandlerEffect::SaveEffectFileToDevice(int slot, const QString& name, const QString& path) {
-    if (slot < kTargetCustomFirst || slot > kTargetCustomLast) {
-        K9_FAIL("no custom slot %d on the card", slot);
-        return false;
-    }
-    return StartEffectFileTransfer(Transfer::kSave, slot, name, path);
-}
-
-bool CEventHandlerEffect::StartEffectFileTransfer(Transfer kind, int target, const QString& name,
-                                                  const QString& path) {
-    if (!m_ws || !m_ws->IsReady()) {
-        PageMessageBox(m_main, tr("未连接设备"));
-        return false;
-    }
-    SetVisible(kForbidOperation, true);
-    m_transferKind = kind;
-    m_transferName = name;
-    if (!m_ws->LoadEffectFile(path, target)) {
-        K9_FAIL("cannot load the effect file: %s", qPrintable(m_ws->LastError()));
-        SetVisible(kForbidOperation, false);
-        return false;
-    }
-    m_transferRunning = true;
-    // Storing into a card slot leaves the running effect as it is; only a file put to use becomes
-    // the current effect.
-    if (kind == Transfer::kUse) {
-        m_ws->SetEffectFile(name, path);
-        RefreshEffectState();
-        ClearPresetMarks();
-    }
-    return true;
-}
-
-// --- tips and small helpers ---------------------------------------------------------------------
-
-bool CEventHandlerEffect::EffectFileReadable(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    EffectFileData data;
-    QString error;
-    return ParseEffectFile(file.readAll(), &data, &error);
-}
-
 void CEventHandlerEffect::ShowButtonTip(int id, const QString& text) {
     if (m_main) ui::CTipWnd::ShowTipAtControl(m_main, id, text, kButtonTipMs);
-}
-
-void CEventHandlerEffect::ShowTransferTip(const QString& text) {
-    if (!m_main) return;
-    const QPoint global = m_main->mapToGlobal(m_tipAnchor);
-    ui::CTipWnd::ShowTip(global.x(), global.y(), text, kTransferTipMs);
 }
 
 int CEventHandlerEffect::Param(int id) const {

@@ -54,6 +54,9 @@ class CEventHandlerEffect : public QObject {
     static constexpr int kEffectButtonCount = 24;
     static constexpr int kDeviceEffectButtons = 12;
     static constexpr int kSaveEffectButton = 12100;
+    static constexpr int kPresetButtonBase = 11000;   // + 100 · group + number
+    static constexpr int kSavePresetBase = 12000;     // + group
+    static constexpr int kRestorePresetBase = 13000;  // + group
     static constexpr int kMeterMic = 9000;
     static constexpr int kMeterAccomp = 9001;
     static constexpr int kTabEffects = 900;

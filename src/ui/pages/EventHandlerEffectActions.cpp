@@ -15,9 +15,6 @@
 namespace k9 {
 
 namespace {
-constexpr int kPresetButtonBase = 11000;
-constexpr int kSavePresetBase = 12000;
-constexpr int kRestorePresetBase = 13000;
 constexpr int kMyEffectButtonFirst = 10012;
 constexpr int kCardCustomFirst = 9;  // effect buttons 9…11: the card's custom slots
 }  // namespace
