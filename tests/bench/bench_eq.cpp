@@ -4,15 +4,16 @@
 // The main window's editor is a display of about 340 × 110 pixels in the 974 × 662 window (curve
 // only, margins 0, zeroXFreq 20, ten peaking bands at Q 1.7); it is measured at device pixel ratios
 // 1 and 2, and a full-width 974 × 300 editor with grid and handles is measured as an upper bound.
-// Reported: microseconds per update for the maths, the repaint and both together. References
+// Reported: CPU microseconds per update for the maths, the repaint and both together. References
 // measured in the same run: the maths evaluated point by point with cos/sin, sqrt and 20·log10 (no
 // precomputed table), and a plain fill of the same image (the cheapest possible repaint).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "ui/controls/ControlUtil.h"
@@ -94,12 +95,19 @@ double LiteralResponses(const EqFrequencyTable& table, int update) {
     return sum;
 }
 
+// Process CPU time (all threads, so the raster engine's helpers count too); unlike wall time it
+// does not grow when other programs share the machine.
+double CpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) * 1e-3;
+}
+
 template <class F>
 double MicrosPerRun(int runs, F&& f) {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = CpuMicros();
     for (int i = 0; i < runs; ++i) f(i);
-    return timer.nsecsElapsed() / 1000.0 / runs;
+    return (CpuMicros() - start) / runs;
 }
 
 void Measure(const char* name, QSize size, bool full, qreal dpr, int runs) {

@@ -3,6 +3,7 @@
 // band. Pure drawing: margins and plot geometry come from the owning NvEQ and are applied to `rect`.
 
 #include <QColor>
+#include <QPolygonF>
 #include <QRect>
 #include <span>
 
@@ -29,6 +30,12 @@ class NvEqCurvePainter {
 
     // Screen y of the 0 dB line inside `rect`.
     static int ZeroLineY(const QRect& rect, const NvEQSettings& settings, const NvEQLayout& layout);
+
+    // The curves have 1024 points however narrow the plot; where several fall into one column of
+    // `column` pixels (one device pixel), only the one farthest from the zero line `y0` is drawn, so
+    // peaks keep their height and a narrow plot strokes a third of the segments. The first and last
+    // points are always kept.
+    static QPolygonF ThinToColumns(const QPolygonF& points, double y0, double column);
 };
 
 }  // namespace ui

@@ -410,3 +410,18 @@ TEST(EqEditorLayout, ChangingTheLeftEdgeRecomputesTheCurveOnTheNewAxis) {
     EXPECT_NEAR(EqMath::PointFrequency(20, static_cast<int>(peak)), 1000.0, 10.0);
     EXPECT_NEAR(total[static_cast<size_t>(peak)], 6.0, 0.01);
 }
+
+TEST(EqCurveThinning, KeepsOnePointPerColumnTheFarthestFromTheZeroLine) {
+    // Three points per column around a peak at x = 1.4 (zero line at y = 50).
+    QPolygonF points;
+    for (int i = 0; i <= 9; ++i) points << QPointF(i / 3.0, 50 - (i == 4 ? 30 : i));
+    const QPolygonF thinned = NvEqCurvePainter::ThinToColumns(points, 50, 1.0);
+    ASSERT_EQ(thinned.size(), 5);
+    EXPECT_EQ(thinned.front(), points.front());
+    EXPECT_EQ(thinned[1], points[2]);  // column 0: farthest of points 1, 2
+    EXPECT_EQ(thinned[2], points[4]);  // column 1: the peak
+    EXPECT_EQ(thinned[3], points[8]);  // column 2: points 6, 7, 8
+    EXPECT_EQ(thinned.back(), points.back());
+    // Points already a column apart are all kept.
+    EXPECT_EQ(NvEqCurvePainter::ThinToColumns(points, 50, 0.3).size(), points.size());
+}
