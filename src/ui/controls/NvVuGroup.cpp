@@ -51,18 +51,28 @@ bool NvVuGroup::IsOnTimeline() const { return m_timeline && m_timeline->IsRegist
 void NvVuGroup::OnNextFrame() {
     m_countdown -= kCountdownStep;
     if (m_countdown > 0) return;
-    QMutexLocker lock(&m_lock);
-    if (m_source && m_source->IsActive()) {
-        const int filled = std::clamp(m_source->FillLevels(m_levels.data(), MeterCount()), 0, MeterCount());
-        for (int i = 0; i < filled; ++i) {
-            if (NvVumeter* meter = Meter(i)) meter->SetValue(m_levels[static_cast<size_t>(i)]);
+    // The levels are copied out under the lock and set outside it: a meter's valueChanged may lead
+    // back into this group (SetLevelSource) and must not find the lock held.
+    std::vector<int> levels;
+    bool active = false;
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_source && m_source->IsActive()) {
+            active = true;
+            const int filled =
+                std::clamp(m_source->FillLevels(m_levels.data(), MeterCount()), 0, MeterCount());
+            levels.assign(m_levels.begin(), m_levels.begin() + filled);
         }
-        m_countdown = kActivePollDelay;
+    }
+    if (!active) {
+        SetAllMeters(0);
+        m_countdown = kIdlePollDelay;
         return;
     }
-    lock.unlock();
-    SetAllMeters(0);
-    m_countdown = kIdlePollDelay;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (NvVumeter* meter = Meter(static_cast<int>(i))) meter->SetValue(levels[i]);
+    }
+    m_countdown = kActivePollDelay;
 }
 
 bool NvVuGroup::event(QEvent* event) {

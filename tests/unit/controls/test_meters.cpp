@@ -325,21 +325,22 @@ class FakeLevelSource : public NvVuGroup::ILevelSource {
 class VuGroupTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        group = std::make_unique<NvVuGroup>();
+        group = new NvVuGroup(&window);
         for (int i = 0; i < 3; ++i) {
-            auto* meter = new NvVumeter(group.get());
+            auto* meter = new NvVumeter(group);
             meter->SetValue(30);
             meters.push_back(meter);
         }
-        new NvProgress(group.get());  // not a vumeter: not collected
+        new NvProgress(group);  // not a vumeter: not collected
         group->CollectMeters();
         group->SetLevelSource(&source);
         group->Start();
-        timeline = STimeline::ForWidget(group.get());
+        timeline = STimeline::ForWidget(group);
     }
 
     FakeLevelSource source;
-    std::unique_ptr<NvVuGroup> group;
+    QWidget window;
+    NvVuGroup* group = nullptr;  // owned by the window
     std::vector<NvVumeter*> meters;
     STimeline* timeline = nullptr;
 };
@@ -379,10 +380,11 @@ TEST_F(VuGroupTest, DestructionZeroesTheMetersAndLeavesTheTimeline) {
         QObject::connect(meters[static_cast<size_t>(i)], &SProgress::valueChanged, &watcher,
                          [&lastValues, i](int v) { lastValues[static_cast<size_t>(i)] = v; });
     }
-    // The group is its own window, so its timeline goes with it; keep another handler's view.
     ASSERT_TRUE(group->IsOnTimeline());
-    group.reset();
+    delete group;
     EXPECT_EQ(lastValues, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(timeline->HandlerCount(), 0);
+    EXPECT_FALSE(timeline->IsRunning());
 }
 
 TEST(Timeline, HandlersMayLeaveDuringAFrameAndTheTimerRunsOnlyWhileNeeded) {
@@ -426,4 +428,16 @@ TEST(Timeline, RealFramesDriveAnArmedMeterToZero) {
     for (int i = 0; i < 100 && meter->IsOnTimeline(); ++i) QTest::qWait(10);
     EXPECT_FALSE(meter->IsOnTimeline());
     EXPECT_EQ(meter->DisplayedValue(), 0);
+}
+
+TEST_F(VuGroupTest, AMeterMayDetachTheSourceWhenItsLevelChanges) {
+    QObject watcher;
+    QObject::connect(meters[0], &SProgress::valueChanged, &watcher,
+                     [this] { group->SetLevelSource(nullptr); });
+    source.values = {70, 20};
+    timeline->RunFrame();  // would hang if the lock were still held while the meters are set
+    EXPECT_EQ(meters[1]->Value(), 20);
+    for (int i = 0; i < 10; ++i) timeline->RunFrame();
+    EXPECT_EQ(source.polls, 1);
+    EXPECT_EQ(meters[0]->Value(), 0);  // no source any more: all meters dropped
 }
