@@ -1,8 +1,8 @@
 // Equaliser updates at the main window's scale: ten band gains change (each SetBandValue recomputes
 // its band and re-sums the total curve), then the curve is repainted.
 //
-// The main window's editor is a display of about 340 × 110 pixels in the 974 × 662 window (curve
-// only, margins 0, zeroXFreq 20, ten peaking bands at Q 1.7); it is measured at device pixel ratios
+// The main window's editor is a display of 356 × 74 pixels in the 974 × 662 window (curve only,
+// margins 6, zeroXFreq 20, ten peaking bands at Q 1.7); it is measured at device pixel ratios
 // 1 and 2, and a full-width 974 × 300 editor with grid and handles is measured as an upper bound.
 // Reported: CPU microseconds per update for the maths, the repaint and both together. References
 // measured in the same run: the maths evaluated point by point with cos/sin, sqrt and 20·log10 (no
@@ -47,10 +47,10 @@ struct Editor {
         if (full) {
             new NvEqGrid(eq);
         } else {
-            eq->SetLdist(0);
-            eq->SetTdist(0);
-            eq->SetRdist(0);
-            eq->SetBdist(0);
+            eq->SetLdist(6);
+            eq->SetTdist(6);
+            eq->SetRdist(6);
+            eq->SetBdist(6);
         }
         eq->SetZeroXFreq(20);
         curve = new NvEqCurve(eq);
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
     InitResources();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     std::printf("bench_eq: %d updates each (ten gains + repaint)\n", runs);
-    Measure("main window display 340x110", QSize(340, 110), false, 1.0, runs);
-    Measure("main window display 340x110", QSize(340, 110), false, 2.0, runs);
+    Measure("main window display 356x74", QSize(356, 74), false, 1.0, runs);
+    Measure("main window display 356x74", QSize(356, 74), false, 2.0, runs);
     Measure("full editor 974x300 (grid, handles)", QSize(974, 300), true, 1.0, runs);
     Measure("full editor 974x300 (grid, handles)", QSize(974, 300), true, 2.0, runs);
     return 0;

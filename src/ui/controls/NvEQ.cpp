@@ -1,6 +1,7 @@
 #include "ui/controls/NvEQ.h"
 
 #include <QEvent>
+#include <bitset>
 #include <cmath>
 
 #include "core/base/Log.h"
@@ -69,10 +70,14 @@ QPoint NvEQ::BandPoint(int index) const {
 
 void NvEQ::PlaceThumbs() {
     if (m_layout.IsEmpty()) return;
-    for (int i = 0; i < m_model->BandCount() && i <= kMaxThumbId; ++i) {
-        SMoveThumb* thumb = Thumb(i);
-        if (!thumb) continue;
-        const QPoint centre = BandPoint(i);
+    // One pass over the children; like Thumb(id), the first handle with an id is the band's handle.
+    std::bitset<kMaxThumbId + 1> placed;
+    const auto thumbs = findChildren<SMoveThumb*>(Qt::FindDirectChildrenOnly);
+    for (SMoveThumb* thumb : thumbs) {
+        const int id = ui::ControlId(thumb, 0);
+        if (id < 0 || id > kMaxThumbId || id >= m_model->BandCount() || placed.test(id)) continue;
+        placed.set(id);
+        const QPoint centre = BandPoint(id);
         thumb->MoveAndStoreFloat(QPoint(centre.x() - thumb->width() / 2, centre.y() - thumb->height() / 2));
     }
 }
