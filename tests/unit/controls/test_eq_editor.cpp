@@ -425,3 +425,22 @@ TEST(EqCurveThinning, KeepsOnePointPerColumnTheFarthestFromTheZeroLine) {
     // Points already a column apart are all kept.
     EXPECT_EQ(NvEqCurvePainter::ThinToColumns(points, 50, 0.3).size(), points.size());
 }
+
+TEST_F(EqPainterTest, GridWithoutALeftMarginDrawsNoDbLabels) {
+    settings.ldist = 0;  // the main window's margins leave no room for labels
+    layout = NvEQLayout::Compute(rect, settings);
+    QImage image = Transparent(rect.width(), rect.height());
+    QPainter p(&image);
+    NvEqGridPainter::Paint(p, rect, settings, layout, Qt::white, QFont());
+    p.end();
+    // Where the "0dB" label would go (left of and around its line) there is nothing; the first
+    // frequency line at x = 0 is the only ink near the left edge.
+    const int y = settings.tdist + 2 * layout.rowHeight;
+    int ink = 0;
+    for (int yy = y - 6; yy <= y + 6; ++yy) {
+        if (yy == y) continue;  // the 0 dB line itself
+        for (int x = 1; x < 10; ++x) ink += qAlpha(image.pixel(x, yy)) > 0;
+    }
+    EXPECT_EQ(ink, 0);
+    EXPECT_GT(qAlpha(image.pixel(0, y + 3)), 0);
+}
