@@ -67,6 +67,53 @@
     </message>
 </context>
 <context>
+    <name>CEventHandlerEffect</name>
+    <message>
+        <source>您尚未保存该音效！</source>
+        <translation>您尚未保存该音效！</translation>
+    </message>
+    <message>
+        <source>%1音效文件不存在</source>
+        <translation>%1音效文件不存在</translation>
+    </message>
+    <message>
+        <source>您尚未保存预设！</source>
+        <translation>您尚未保存预设！</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
+    </message>
+    <message>
+        <source>保存音效成功！</source>
+        <translation>保存音效成功！</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>使用</source>
+        <translation>使用</translation>
+    </message>
+    <message>
+        <source>%1%2音效失败!</source>
+        <translation>%1%2音效失败!</translation>
+    </message>
+    <message>
+        <source>保存%1音效成功!</source>
+        <translation>保存%1音效成功!</translation>
+    </message>
+    <message>
+        <source>未连接设备</source>
+        <translation>未连接设备</translation>
+    </message>
+    <message>
+        <source>当前音效：%1</source>
+        <translation>当前音效：%1</translation>
+    </message>
+</context>
+<context>
     <name>CParamControlBinder</name>
     <message>
         <source>无效的参数转换符</source>
@@ -133,22 +180,7 @@
     </message>
 </context>
 <context>
-    <name>mainHideWindow</name>
-    <message>
-        <source>NuvoraK9 Max 控制面板</source>
-        <translation>NuvoraK9 Max 控制面板</translation>
-    </message>
-    <message>
-        <source>正在载入特效，暂时不能退出软件</source>
-        <translation>正在载入特效，暂时不能退出软件</translation>
-    </message>
-</context>
-<context>
-    <name>mainWindow</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
+    <name>deviceInfo</name>
     <message>
         <source>设备信息</source>
         <translation>设备信息</translation>
@@ -156,10 +188,6 @@
     <message>
         <source>Close</source>
         <translation>关闭</translation>
-    </message>
-    <message>
-        <source>NuvoraK9 Max 控制面板</source>
-        <translation>NuvoraK9 Max 控制面板</translation>
     </message>
     <message>
         <source>其他</source>
@@ -184,6 +212,36 @@
     <message>
         <source>效果器</source>
         <translation>效果器</translation>
+    </message>
+</context>
+<context>
+    <name>mainHideWindow</name>
+    <message>
+        <source>NuvoraK9 Max 控制面板</source>
+        <translation>NuvoraK9 Max 控制面板</translation>
+    </message>
+    <message>
+        <source>正在载入特效，暂时不能退出软件</source>
+        <translation>正在载入特效，暂时不能退出软件</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindow</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>NuvoraK9 Max 控制面板</source>
+        <translation>NuvoraK9 Max 控制面板</translation>
+    </message>
+    <message>
+        <source>话筒</source>
+        <translation>话筒</translation>
     </message>
     <message>
         <source>未连接设备！</source>

@@ -16,7 +16,7 @@
     </message>
     <message>
         <source>自定义%1</source>
-        <translation>Custom %1</translation>
+        <translation>User %1</translation>
     </message>
     <message>
         <source>请选择保存位置！</source>
@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>自定义%1</source>
-        <translation>Custom %1</translation>
+        <translation>User %1</translation>
     </message>
     <message>
         <source>请选择预设的保存位置！</source>
@@ -64,6 +64,53 @@
     <message>
         <source>保存失败！</source>
         <translation>Saving failed!</translation>
+    </message>
+</context>
+<context>
+    <name>CEventHandlerEffect</name>
+    <message>
+        <source>您尚未保存该音效！</source>
+        <translation>This effect has not been saved yet!</translation>
+    </message>
+    <message>
+        <source>%1音效文件不存在</source>
+        <translation>The effect file of %1 is missing</translation>
+    </message>
+    <message>
+        <source>您尚未保存预设！</source>
+        <translation>This preset has not been saved yet!</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved!</translation>
+    </message>
+    <message>
+        <source>保存音效成功！</source>
+        <translation>Effect saved!</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>使用</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>%1%2音效失败!</source>
+        <translation>%1 effect %2 failed!</translation>
+    </message>
+    <message>
+        <source>保存%1音效成功!</source>
+        <translation>Effect %1 saved!</translation>
+    </message>
+    <message>
+        <source>未连接设备</source>
+        <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>当前音效：%1</source>
+        <translation>Current effect: %1</translation>
     </message>
 </context>
 <context>
@@ -133,22 +180,7 @@
     </message>
 </context>
 <context>
-    <name>mainHideWindow</name>
-    <message>
-        <source>NuvoraK9 Max 控制面板</source>
-        <translation>NuvoraK9 Max Control Panel</translation>
-    </message>
-    <message>
-        <source>正在载入特效，暂时不能退出软件</source>
-        <translation>Sound effects are being loaded into the card; the program cannot exit now</translation>
-    </message>
-</context>
-<context>
-    <name>mainWindow</name>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
+    <name>deviceInfo</name>
     <message>
         <source>设备信息</source>
         <translation>Device information</translation>
@@ -156,10 +188,6 @@
     <message>
         <source>Close</source>
         <translation>Close</translation>
-    </message>
-    <message>
-        <source>NuvoraK9 Max 控制面板</source>
-        <translation>NuvoraK9 Max Control Panel</translation>
     </message>
     <message>
         <source>其他</source>
@@ -184,6 +212,36 @@
     <message>
         <source>效果器</source>
         <translation>Effects unit</translation>
+    </message>
+</context>
+<context>
+    <name>mainHideWindow</name>
+    <message>
+        <source>NuvoraK9 Max 控制面板</source>
+        <translation>NuvoraK9 Max Control Panel</translation>
+    </message>
+    <message>
+        <source>正在载入特效，暂时不能退出软件</source>
+        <translation>Sound effects are being loaded into the card; the program cannot exit now</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindow</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>NuvoraK9 Max 控制面板</source>
+        <translation>NuvoraK9 Max Control Panel</translation>
+    </message>
+    <message>
+        <source>话筒</source>
+        <translation>Mic</translation>
     </message>
     <message>
         <source>未连接设备！</source>
@@ -215,11 +273,11 @@
     </message>
     <message>
         <source>男变女</source>
-        <translation>Male→Female</translation>
+        <translation>Female</translation>
     </message>
     <message>
         <source>女变男</source>
-        <translation>Female→Male</translation>
+        <translation>Male</translation>
     </message>
     <message>
         <source>电话音</source>
@@ -227,7 +285,7 @@
     </message>
     <message>
         <source>娃娃音</source>
-        <translation>Baby voice</translation>
+        <translation>Baby</translation>
     </message>
     <message>
         <source>电音</source>
@@ -235,67 +293,67 @@
     </message>
     <message>
         <source>听湿录干</source>
-        <translation>Wet monitor</translation>
+        <translation>Wet/Dry</translation>
     </message>
     <message>
         <source>自定义1</source>
-        <translation>Custom 1</translation>
+        <translation>User 1</translation>
     </message>
     <message>
         <source>自定义2</source>
-        <translation>Custom 2</translation>
+        <translation>User 2</translation>
     </message>
     <message>
         <source>自定义3</source>
-        <translation>Custom 3</translation>
+        <translation>User 3</translation>
     </message>
     <message>
         <source>自定义4</source>
-        <translation>Custom 4</translation>
+        <translation>User 4</translation>
     </message>
     <message>
         <source>自定义5</source>
-        <translation>Custom 5</translation>
+        <translation>User 5</translation>
     </message>
     <message>
         <source>自定义6</source>
-        <translation>Custom 6</translation>
+        <translation>User 6</translation>
     </message>
     <message>
         <source>自定义7</source>
-        <translation>Custom 7</translation>
+        <translation>User 7</translation>
     </message>
     <message>
         <source>自定义8</source>
-        <translation>Custom 8</translation>
+        <translation>User 8</translation>
     </message>
     <message>
         <source>自定义9</source>
-        <translation>Custom 9</translation>
+        <translation>User 9</translation>
     </message>
     <message>
         <source>自定义10</source>
-        <translation>Custom 10</translation>
+        <translation>User 10</translation>
     </message>
     <message>
         <source>自定义11</source>
-        <translation>Custom 11</translation>
+        <translation>User 11</translation>
     </message>
     <message>
         <source>自定义12</source>
-        <translation>Custom 12</translation>
+        <translation>User 12</translation>
     </message>
     <message>
         <source>自定义13</source>
-        <translation>Custom 13</translation>
+        <translation>User 13</translation>
     </message>
     <message>
         <source>自定义14</source>
-        <translation>Custom 14</translation>
+        <translation>User 14</translation>
     </message>
     <message>
         <source>自定义15</source>
-        <translation>Custom 15</translation>
+        <translation>User 15</translation>
     </message>
     <message>
         <source>设备音效</source>
@@ -335,11 +393,11 @@
     </message>
     <message>
         <source>降噪等级</source>
-        <translation>Noise reduction</translation>
+        <translation>NR level</translation>
     </message>
     <message>
         <source>电脑伴奏音量</source>
-        <translation>PC music volume</translation>
+        <translation>PC music</translation>
     </message>
     <message>
         <source>伴奏</source>
@@ -367,7 +425,7 @@
     </message>
     <message>
         <source>消原声</source>
-        <translation>Vocal cut</translation>
+        <translation>No vocal</translation>
     </message>
     <message>
         <source>话筒静音</source>
@@ -391,7 +449,7 @@
     </message>
     <message>
         <source>磁性</source>
-        <translation>Magnetic</translation>
+        <translation>Rich</translation>
     </message>
     <message>
         <source>温暖</source>
@@ -403,15 +461,15 @@
     </message>
     <message>
         <source>动圈麦</source>
-        <translation>Dynamic</translation>
+        <translation>Dyn.</translation>
     </message>
     <message>
         <source>动圈麦2</source>
-        <translation>Dynamic 2</translation>
+        <translation>Dyn. 2</translation>
     </message>
     <message>
         <source>保存预设</source>
-        <translation>Save preset</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>专业歌手</source>
@@ -447,15 +505,15 @@
     </message>
     <message>
         <source>混响时长</source>
-        <translation>Reverb time</translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>混响比例</source>
-        <translation>Reverb mix</translation>
+        <translation>Mix</translation>
     </message>
     <message>
         <source>混响音量</source>
-        <translation>Reverb level</translation>
+        <translation>Level</translation>
     </message>
     <message>
         <source>预延迟量</source>
@@ -463,7 +521,7 @@
     </message>
     <message>
         <source>变声音量</source>
-        <translation>Voice level</translation>
+        <translation>Level</translation>
     </message>
     <message>
         <source>变声等级</source>
@@ -499,7 +557,7 @@
     </message>
     <message>
         <source>重新获取云特效</source>
-        <translation>Fetch cloud sounds again</translation>
+        <translation>Retry</translation>
     </message>
     <message>
         <source>Stop</source>

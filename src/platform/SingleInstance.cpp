@@ -1,11 +1,11 @@
 #include "platform/SingleInstance.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 #include "core/base/Log.h"
 
@@ -39,10 +39,11 @@ bool CSingleInstance::Acquire() {
     m_lock = std::make_unique<QLockFile>(LockPath());
     m_lock->setStaleLockTime(0);  // stale only when the owner process is gone
     if (!m_lock->tryLock(0)) {
-        m_lastError = m_lock->error() == QLockFile::LockFailedError ? QStringLiteral("held by another process")
-                                                                    : QStringLiteral("cannot create the lock file");
-        if (m_lock->error() != QLockFile::LockFailedError) K9_FAIL("lock %s: %s", qPrintable(LockPath()),
-                                                                    qPrintable(m_lastError));
+        m_lastError = m_lock->error() == QLockFile::LockFailedError
+                          ? QStringLiteral("held by another process")
+                          : QStringLiteral("cannot create the lock file");
+        if (m_lock->error() != QLockFile::LockFailedError)
+            K9_FAIL("lock %s: %s", qPrintable(LockPath()), qPrintable(m_lastError));
         m_lock.reset();
         return false;
     }

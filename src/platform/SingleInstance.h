@@ -13,7 +13,6 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +20,7 @@ class QLocalServer;
 
 class CSingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     // `guid` names the guard ("{98B8A6B3-…}"); `folder` overrides the runtime folder (tests).
     explicit CSingleInstance(QString guid, QString folder = {}, QObject* parent = nullptr);
     ~CSingleInstance() override;
@@ -42,11 +41,11 @@ public:
     QString SocketPath() const;
     const QString& LastError() const { return m_lastError; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A later process asked for something (1125 with wParam 5 = activate the main window).
     void MessageReceived(unsigned message, quintptr wParam, qintptr lParam);
 
-private:
+  private:
     void OnNewConnection();
     QString BaseName() const;
 

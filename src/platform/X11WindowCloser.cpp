@@ -56,7 +56,8 @@ int CloseX11WindowsByTitle(const QString& title) {
 
     const QByteArray list = root ? Property(c, root, clientList, XCB_ATOM_WINDOW) : QByteArray();
     std::vector<xcb_window_t> windows(size_t(list.size()) / sizeof(xcb_window_t));
-    if (!windows.empty()) std::memcpy(windows.data(), list.constData(), windows.size() * sizeof(xcb_window_t));
+    if (!windows.empty())
+        std::memcpy(windows.data(), list.constData(), windows.size() * sizeof(xcb_window_t));
 
     const QByteArray wanted = title.toUtf8();
     int closed = 0;

@@ -3,7 +3,6 @@
 // UI thread only.
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;

@@ -7,15 +7,15 @@
 namespace k9 {
 
 struct AppOptions {
-    bool simulate = false;        // --simulate: the built-in simulated card, plugged in at start
-    bool trace = false;           // --trace: routine trace lines on stderr too
+    bool simulate = false;         // --simulate: the built-in simulated card, plugged in at start
+    bool trace = false;            // --trace: routine trace lines on stderr too
     bool upgradeFirmware = false;  // -bUpgradeFirmware
-    bool singleInstance = true;   // off only in tests that run the application object in-process
-    QString dataDir;              // --data-dir DIR
-    QString screenshot;           // --screenshot FILE
-    QString language;             // --lang cn|en (overrides the setting; screenshots and tests)
-    QStringList unknown;          // arguments we do not know (logged, ignored)
-    QString error;                // a switch that lacks its value
+    bool singleInstance = true;    // off only in tests that run the application object in-process
+    QString dataDir;               // --data-dir DIR
+    QString screenshot;            // --screenshot FILE
+    QString language;              // --lang cn|en (overrides the setting; screenshots and tests)
+    QStringList unknown;           // arguments we do not know (logged, ignored)
+    QString error;                 // a switch that lacks its value
 };
 
 // Parses the arguments after the program name. Both "--opt value" and "--opt=value" are accepted.

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -17,7 +16,7 @@ namespace k9 {
 
 template <class T>
 class CBaseSwitchWindow : public ISwitchWindow {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<T>()>;
     explicit CBaseSwitchWindow(Factory factory) : m_factory(std::move(factory)) {}
     ~CBaseSwitchWindow() override { DestroyWnd(); }
@@ -45,7 +44,7 @@ public:
     QWidget* GetHostWnd() const override { return m_wnd; }
     T* Window() const { return m_wnd; }
 
-private:
+  private:
     static void Centre(QWidget* w) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return;

@@ -9,15 +9,15 @@ namespace k9 {
 
 class CBusySpinner : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CBusySpinner(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     QTimer m_timer;
     int m_angle = 0;
 };

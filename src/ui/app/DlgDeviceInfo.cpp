@@ -13,7 +13,7 @@ CDlgDeviceInfo::CDlgDeviceInfo(const QString& info, QWidget* parent)
     setObjectName(QStringLiteral("dlg_deviceinfo"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(320, 160);
-    const QString caption = QCoreApplication::translate("mainWindow", "设备信息");
+    const QString caption = QCoreApplication::translate("deviceInfo", "设备信息");
     setWindowTitle(caption);
     auto* title = new QLabel(caption, this);
     title->setObjectName(QStringLiteral("txt_title"));
@@ -21,7 +21,7 @@ CDlgDeviceInfo::CDlgDeviceInfo(const QString& info, QWidget* parent)
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("btn_close"));
     close->setProperty("id", 2);
-    close->setToolTip(QCoreApplication::translate("mainWindow", "Close"));
+    close->setToolTip(QCoreApplication::translate("deviceInfo", "Close"));
     close->setGeometry(320 - 36, 6, 28, 28);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* text = new QLabel(info.trimmed(), this);

@@ -8,12 +8,12 @@ namespace k9 {
 
 class CDlgDeviceInfo : public QDialog {
     Q_OBJECT
-public:
+  public:
     CDlgDeviceInfo(const QString& info, QWidget* parent = nullptr);
 
     QString Info() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 };
 

@@ -12,17 +12,17 @@ namespace k9 {
 
 class CForbidOverlay : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `areas` are in the parent's coordinates.
     CForbidOverlay(const QString& name, const QVector<QRect>& areas, QWidget* parent);
 
     // Dim strength 0…255 (the device overlay darkens more than the per-area ones).
     void SetDim(int alpha);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     QVector<QRect> m_areas;  // in own coordinates
     int m_dim = 120;
 };

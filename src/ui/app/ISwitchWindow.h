@@ -6,7 +6,7 @@ class QWidget;
 namespace k9 {
 
 class ISwitchWindow {
-public:
+  public:
     virtual ~ISwitchWindow() = default;
     // Prepares the object before Create(); the only implementation always succeeds.
     virtual bool Init() = 0;

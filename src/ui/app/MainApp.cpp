@@ -1,5 +1,7 @@
 #include "ui/app/MainApp.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,19 +12,17 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <unistd.h>
-
 #include "core/base/Log.h"
+#include "core/base/WindowMessage.h"
+#include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
 #include "core/model/WorkSpace.h"
-#include "platform/DeviceNotification.h"
-#include "sim/CardSimulator.h"
-#include "core/device/HidDeviceBuilder.h"
-#include "core/base/WindowMessage.h"
 #include "platform/CrashDump.h"
+#include "platform/DeviceNotification.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
+#include "sim/CardSimulator.h"
 #include "ui/app/AppConstants.h"
 #include "ui/app/AppTranslator.h"
 #include "ui/app/BaseSwitchWindow.h"
@@ -104,9 +104,10 @@ int CMainApp::Main() {
     }
     k9platform::CloseX11WindowsByTitle(QString::fromUtf8(kFirmwareToolTitle));
 
-    m_secondGuard = std::make_unique<QLockFile>(QStringLiteral("%1/k9panel-%2-%3.lock")
-                                                    .arg(RuntimeFolder(), QString::fromLatin1(kSecondInstanceGuid))
-                                                    .arg(static_cast<qulonglong>(getuid())));
+    m_secondGuard =
+        std::make_unique<QLockFile>(QStringLiteral("%1/k9panel-%2-%3.lock")
+                                        .arg(RuntimeFolder(), QString::fromLatin1(kSecondInstanceGuid))
+                                        .arg(static_cast<qulonglong>(getuid())));
     if (m_options.singleInstance && !m_secondGuard->tryLock(0)) K9_TRACE("second guard not taken");
 
     if (!InstallCrashDump(DataFolder().toStdString())) K9_FAIL("crash reports are off");
@@ -118,7 +119,8 @@ int CMainApp::Main() {
 }
 
 void CMainApp::OnSecondInstance(unsigned message, quintptr wParam, qintptr lParam) {
-    K9_TRACE("message %u/%llu from a later start", message, static_cast<unsigned long long>(wParam));
+    K9_TRACE("activated by a later start (message %u, wParam %llu)", message,
+             static_cast<unsigned long long>(wParam));
     if (m_hideWnd) SendWindowMessage(m_hideWnd.get(), message, wParam, lParam);
 }
 
@@ -132,25 +134,34 @@ bool CMainApp::InitInstance() {
 bool CMainApp::InitUi() {
     InitResources();
     QApplication::setApplicationDisplayName(QString());
-    const QString setting = m_settings.Profile().GetString(QStringLiteral("Settings"), QStringLiteral("Language"));
+    const QString setting =
+        m_settings.Profile().GetString(QStringLiteral("Settings"), QStringLiteral("Language"));
     m_language = ChooseLanguage(m_options.language, setting, QLocale::system());
     m_translator = InstallTranslation(m_language);
     if (!m_translator && m_language != QLatin1String("cn")) {
         m_language = QStringLiteral("cn");
         m_translator = InstallTranslation(m_language);
     }
-    bool themeOk = true;
-    const QString theme = ReadResourceText(QStringLiteral(":/qss/theme.qss"), &themeOk);
-    if (!themeOk) K9_FAIL("the controls' style sheet is missing");
-    bool ok = true;
-    const QString mainwnd = ReadResourceText(QStringLiteral(":/qss/mainwnd.qss"), &ok);
-    if (!ok || !QFile::exists(QStringLiteral(":/icons/logo.svg"))) {
+    if (!ApplyLook() || !QFile::exists(QStringLiteral(":/icons/logo.svg"))) {
         K9_FAIL("the interface resources are missing");
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
             QMessageBox::critical(nullptr, QStringLiteral("ERROR"), QStringLiteral("初始化界面资源失败"));
         }
         return false;
     }
+    QApplication::setWindowIcon(AppIcon());
+    QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps the program alive
+    return true;
+}
+
+bool CMainApp::ApplyLook() {
+    InitResources();
+    bool themeOk = true;
+    const QString theme = ReadResourceText(QStringLiteral(":/qss/theme.qss"), &themeOk);
+    if (!themeOk) K9_FAIL("the controls' style sheet is missing");
+    bool ok = true;
+    const QString mainwnd = ReadResourceText(QStringLiteral(":/qss/mainwnd.qss"), &ok);
+    if (!ok) return false;
     ui::Theme::Apply(*qApp);
     QFont font = QApplication::font();
     QStringList families = ui::Theme::FontFamilies();
@@ -159,8 +170,6 @@ bool CMainApp::InitUi() {
     font.setPixelSize(12);
     QApplication::setFont(font);
     qApp->setStyleSheet(theme + QLatin1Char('\n') + mainwnd);
-    QApplication::setWindowIcon(AppIcon());
-    QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps the program alive
     return true;
 }
 
@@ -181,6 +190,9 @@ bool CMainApp::StartRun() {
     m_hideWnd->OnInitDialog();
     m_switcher->Register(kMainSwitchId, std::make_unique<CBaseSwitchWindow<CMainDlg>>(
                                             [this] { return std::make_unique<CMainDlg>(*this); }));
+    QObject::connect(m_switcher.get(), &CWindowSwitcher::HostWindowCreated, m_switcher.get(), [](QWidget* w) {
+        if (w) K9_TRACE("main window shown");
+    });
     if (!m_options.screenshot.isEmpty()) ArmScreenshot();
     m_switcher->RequestSwitch(kMainSwitchId);
     return true;
@@ -198,23 +210,26 @@ int CMainApp::ExitInstance() {
 
 void CMainApp::RequestQuit(int code) {
     m_quitRequested = true;
-    QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    // Queued on an object of ours, so a quit still pending when this object goes away is dropped.
+    QMetaObject::invokeMethod(
+        m_switcher.get(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 void CMainApp::ArmScreenshot() {
-    QObject::connect(m_switcher.get(), &CWindowSwitcher::HostWindowCreated, m_switcher.get(), [this](QWidget* w) {
-        if (!w) {
-            RequestQuit(1);
-            return;
-        }
-        // One more turn of the loop so queued card events have redrawn the controls.
-        QTimer::singleShot(150, w, [this, w] {
-            const QPixmap shot = w->grab();
-            const bool saved = shot.save(m_options.screenshot, "PNG");
-            if (!saved) K9_FAIL("cannot write %s", qPrintable(m_options.screenshot));
-            RequestQuit(saved ? 0 : 1);
-        });
-    });
+    QObject::connect(m_switcher.get(), &CWindowSwitcher::HostWindowCreated, m_switcher.get(),
+                     [this](QWidget* w) {
+                         if (!w) {
+                             RequestQuit(1);
+                             return;
+                         }
+                         // One more turn of the loop so queued card events have redrawn the controls.
+                         QTimer::singleShot(150, w, [this, w] {
+                             const QPixmap shot = w->grab();
+                             const bool saved = shot.save(m_options.screenshot, "PNG");
+                             if (!saved) K9_FAIL("cannot write %s", qPrintable(m_options.screenshot));
+                             RequestQuit(saved ? 0 : 1);
+                         });
+                     });
 }
 
 }  // namespace k9

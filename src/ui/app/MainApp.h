@@ -9,7 +9,6 @@
 
 #include <QIcon>
 #include <QString>
-
 #include <memory>
 
 #include "core/base/AppBase.h"
@@ -36,7 +35,7 @@ class ICommDeviceMgmt;
 class CWindowSwitcher;
 
 class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
-public:
+  public:
     explicit CMainApp(AppOptions options);
     ~CMainApp() override;
     CMainApp(const CMainApp&) = delete;
@@ -102,10 +101,14 @@ public:
     // "cn" or "en": the translation installed at start.
     const QString& Language() const { return m_language; }
 
+    // The theme, the window styles and the CJK-capable font on the whole application. False when
+    // the window's style sheet is missing.
+    static bool ApplyLook();
+
     static QIcon AppIcon();
     static QString Title();
 
-private:
+  private:
     bool InitUi();
     // Card connection (MainAppDevice.cpp): notifications, workspace, builder and manager, first
     // connection attempt; and their end.
@@ -113,7 +116,6 @@ private:
     void EndCardConnection();
     // Deletes the workspace, the connection, the builder (and its manager) and the protocol.
     void DeleteCardLink();
-    void ApplyLook();
     void ArmScreenshot();
     void OnSecondInstance(unsigned message, quintptr wParam, qintptr lParam);
 

@@ -30,7 +30,8 @@ bool CMainApp::InitCardConnection() {
     } else {
         m_notification = std::make_unique<CDeviceNotification>();
         m_notification->SetReceiver(this);
-        if (!m_notification->Start()) K9_FAIL("no hotplug notifications; the card is looked for at start only");
+        if (!m_notification->Start())
+            K9_FAIL("no hotplug notifications; the card is looked for at start only");
         source = std::make_unique<CHidrawDeviceSource>();
     }
 

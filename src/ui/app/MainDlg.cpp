@@ -130,20 +130,20 @@ void CMainDlg::OnCommand(int id) {
 }
 
 QString CMainDlg::DeviceInfoText(const unsigned char* reply) {
-    auto tr = [](const char* s) { return QCoreApplication::translate("mainWindow", s); };
-    QString text = tr(QT_TRANSLATE_NOOP("mainWindow", "产品名称：NuvoraK9 Max")) + QLatin1Char('\n');
+    auto tr = [](const char* s) { return QCoreApplication::translate("deviceInfo", s); };
+    QString text = tr(QT_TRANSLATE_NOOP("deviceInfo", "产品名称：NuvoraK9 Max")) + QLatin1Char('\n');
     if (!reply) return text;
     static const char* const kTypes[] = {
-        QT_TRANSLATE_NOOP("mainWindow", "其他"), QT_TRANSLATE_NOOP("mainWindow", "声卡"),
-        QT_TRANSLATE_NOOP("mainWindow", "话筒"), QT_TRANSLATE_NOOP("mainWindow", "耳机"),
-        QT_TRANSLATE_NOOP("mainWindow", "音箱"), QT_TRANSLATE_NOOP("mainWindow", "效果器"),
+        QT_TRANSLATE_NOOP("deviceInfo", "其他"), QT_TRANSLATE_NOOP("deviceInfo", "声卡"),
+        QT_TRANSLATE_NOOP("deviceInfo", "话筒"), QT_TRANSLATE_NOOP("deviceInfo", "耳机"),
+        QT_TRANSLATE_NOOP("deviceInfo", "音箱"), QT_TRANSLATE_NOOP("deviceInfo", "效果器"),
     };
     const int type = reply[14] >= 1 && reply[14] <= 5 ? reply[14] : 0;
-    text += tr(QT_TRANSLATE_NOOP("mainWindow", "硬件版本：V%1.%2")).arg(reply[4] / 10).arg(reply[4] % 10) +
+    text += tr(QT_TRANSLATE_NOOP("deviceInfo", "硬件版本：V%1.%2")).arg(reply[4] / 10).arg(reply[4] % 10) +
             QLatin1Char('\n');
-    text += tr(QT_TRANSLATE_NOOP("mainWindow", "固件版本：V%1.%2")).arg(reply[6] / 10).arg(reply[6] % 10) +
+    text += tr(QT_TRANSLATE_NOOP("deviceInfo", "固件版本：V%1.%2")).arg(reply[6] / 10).arg(reply[6] % 10) +
             QLatin1Char('\n');
-    text += tr(QT_TRANSLATE_NOOP("mainWindow", "设备类型：%1")).arg(tr(kTypes[type])) + QLatin1Char('\n');
+    text += tr(QT_TRANSLATE_NOOP("deviceInfo", "设备类型：%1")).arg(tr(kTypes[type])) + QLatin1Char('\n');
     return text;
 }
 

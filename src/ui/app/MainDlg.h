@@ -8,7 +8,6 @@
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
-
 #include <memory>
 
 #include "ui/pages/EventHandlerEffect.h"
@@ -21,7 +20,7 @@ class CMainApp;
 
 class CMainDlg : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Main menu and frame commands (menu item ids).
     enum Command : int {
         kCmdDeviceInfo = 1,
@@ -53,7 +52,7 @@ public:
     void ShowDeviceInfo();
     void CheckForUpdates();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -61,7 +60,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     void OnFrameButton(const QString& name);
     void SetTopmost(bool on);
 

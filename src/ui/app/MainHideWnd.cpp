@@ -115,7 +115,8 @@ void CMainHideWnd::OnCommand(int id) {
 
 bool CMainHideWnd::Exit() {
     if (m_app.IsLoadingSounds()) {
-        AppMessageBox(MainWindow(), QCoreApplication::translate("mainHideWindow", "正在载入特效，暂时不能退出软件"));
+        AppMessageBox(MainWindow(),
+                      QCoreApplication::translate("mainHideWindow", "正在载入特效，暂时不能退出软件"));
         return false;
     }
     m_app.Switcher().ReleaseAll();

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <memory>
 
 class QMenu;
@@ -19,7 +18,7 @@ class CMainApp;
 
 class CMainHideWnd : public QObject {
     Q_OBJECT
-public:
+  public:
     // Tray menu commands (the ids of the menu items).
     enum Command : int { kCmdShow = 7, kCmdAutoRun = 8, kCmdAbout = 9, kCmdExit = 10 };
 
@@ -42,10 +41,10 @@ public:
     // program is quitting.
     bool Exit();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
 
-private:
+  private:
     void OnTrayActivated(int reason);
     QWidget* MainWindow() const;
 

@@ -166,7 +166,8 @@ KnobWidgets KnobCell(QWidget* parent, int knobId, int min, int max, const char* 
                      int side) {
     KnobWidgets k;
     k.knob = Knob(parent, knobId, min, max, QRect(x + (w - side) / 2, y, side, side));
-    k.value = Text(parent, QString(), knobId - 2000, QString::number(min), QRect(x, y + side + 1, w, 16), "value");
+    k.value =
+        Text(parent, QString(), knobId - 2000, QString::number(min), QRect(x, y + side + 1, w, 16), "value");
     k.caption = Text(parent, QString(), 0, T(caption), QRect(x, y + side + 17, w, 16), "caption");
     return k;
 }
@@ -181,15 +182,19 @@ void BuildCaption(QWidget* root) {
     logo->setObjectName(QStringLiteral("img_logo"));
     logo->setPixmap(QIcon(QStringLiteral(":/icons/logo.svg")).pixmap(26, 26));
     logo->setGeometry(16, 10, 26, 26);
-    Text(bar, QStringLiteral("txt_app_title"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "NuvoraK9 Max 控制面板")), QRect(50, 0, 240, 46), "apptitle",
-         Qt::AlignVCenter | Qt::AlignLeft);
-    Text(bar, QStringLiteral("txt_eff_title"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "当前音效:聊天")), QRect(337, 0, 300, 46), "efftitle");
-    auto* menu = Button(bar, QStringLiteral("btn_menu"), 0, QString(), QRect(974 - 3 * 36 - 10, 9, 28, 28), "caption");
+    Text(bar, QStringLiteral("txt_app_title"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "NuvoraK9 Max 控制面板")),
+         QRect(50, 0, 240, 46), "apptitle", Qt::AlignVCenter | Qt::AlignLeft);
+    Text(bar, QStringLiteral("txt_eff_title"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "当前音效:聊天")),
+         QRect(337, 0, 300, 46), "efftitle");
+    auto* menu =
+        Button(bar, QStringLiteral("btn_menu"), 0, QString(), QRect(974 - 3 * 36 - 10, 9, 28, 28), "caption");
     menu->setIcon(QIcon(QStringLiteral(":/icons/menu.svg")));
-    auto* min = Button(bar, QStringLiteral("btn_min"), 0, QString(), QRect(974 - 2 * 36 - 10, 9, 28, 28), "caption");
+    auto* min =
+        Button(bar, QStringLiteral("btn_min"), 0, QString(), QRect(974 - 2 * 36 - 10, 9, 28, 28), "caption");
     min->setIcon(QIcon(QStringLiteral(":/icons/minimize.svg")));
     min->setToolTip(T(QT_TRANSLATE_NOOP("mainWindow", "Minimize")));
-    auto* close = Button(bar, QStringLiteral("btn_close"), 2, QString(), QRect(974 - 36 - 10, 9, 28, 28), "close");
+    auto* close =
+        Button(bar, QStringLiteral("btn_close"), 2, QString(), QRect(974 - 36 - 10, 9, 28, 28), "close");
     close->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
     close->setToolTip(T(QT_TRANSLATE_NOOP("mainWindow", "Close")));
     for (QPushButton* b : {menu, min, close}) b->setIconSize(QSize(16, 16));
@@ -231,7 +236,8 @@ void BuildEffectArea(QWidget* root) {
     auto* lists = Tabs(root, QStringLiteral("tab_effect_list"), 901, QRect(12, 280, 264, 190));
     auto* local = Page(lists, QT_TRANSLATE_NOOP("mainWindow", " 音效"));
     auto* cloud = Page(lists, QT_TRANSLATE_NOOP("mainWindow", "云音效"));
-    for (auto [page, name] : {std::pair{local, "trctl_kx_eff_list"}, std::pair{cloud, "trctl_cloud_effectt"}}) {
+    for (auto [page, name] :
+         {std::pair{local, "trctl_kx_eff_list"}, std::pair{cloud, "trctl_cloud_effectt"}}) {
         auto* tree = new QTreeWidget(page);
         tree->setObjectName(QString::fromLatin1(name));
         tree->setHeaderHidden(true);
@@ -245,12 +251,15 @@ void BuildEffectArea(QWidget* root) {
     spinner->setGeometry(114, 60, 32, 32);
     spinner->hide();
     auto* refresh = Panel(cloud, QStringLiteral("wnd_cloud_eff_refresh"), QRect(4, 50, 256, 60));
-    Text(refresh, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "获取失败，请检查网络连接")), QRect(0, 4, 256, 20), "hint");
-    auto* retry = Button(refresh, QStringLiteral("btn_cloud_retry"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "重试")), QRect(98, 30, 60, 22), "link");
+    Text(refresh, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "获取失败，请检查网络连接")),
+         QRect(0, 4, 256, 20), "hint");
+    auto* retry = Button(refresh, QStringLiteral("btn_cloud_retry"), 0,
+                         T(QT_TRANSLATE_NOOP("mainWindow", "重试")), QRect(98, 30, 60, 22), "link");
     Idle(retry);
     refresh->hide();
 
-    auto* progress = Progress(root, QStringLiteral("progress_eff_download"), 0, 0, 100, QRect(20, 466, 248, 4));
+    auto* progress =
+        Progress(root, QStringLiteral("progress_eff_download"), 0, 0, 100, QRect(20, 466, 248, 4));
     progress->hide();
 }
 
@@ -273,14 +282,15 @@ void BuildMixer(QWidget* pc) {
 
     // Three columns: boxes for the +10 dB and ducking switches, sliding switches for the one-key
     // functions, on/off buttons for mute and original sound, then the two actions.
-    constexpr int kX = 360, kColW[3] = {104, 118, 92}, kGap = 6;
+    constexpr int kX = 360, kColW[3] = {102, 112, 100}, kGap = 6;
     auto cell = [&](int col, int y, int h) {
         int x = kX;
         for (int c = 0; c < col; ++c) x += kColW[c] + kGap;
         return QRect(x, y, kColW[col], h);
     };
     Check(mixer, QString(), 7000, T(QT_TRANSLATE_NOOP("mainWindow", "话筒+10dB")), cell(0, 10, 24), "box");
-    Check(mixer, QString(), 7001, T(QT_TRANSLATE_NOOP("mainWindow", "外接伴奏+10dB")), cell(1, 10, 24), "box");
+    Check(mixer, QString(), 7001, T(QT_TRANSLATE_NOOP("mainWindow", "外接伴奏+10dB")), cell(1, 10, 24),
+          "box");
     Check(mixer, QString(), 7002, T(QT_TRANSLATE_NOOP("mainWindow", "闪避开关")), cell(2, 10, 24), "box");
     Check(mixer, QString(), 7004, T(QT_TRANSLATE_NOOP("mainWindow", "一键内放")), cell(0, 40, 24), "switch");
     Check(mixer, QString(), 7005, T(QT_TRANSLATE_NOOP("mainWindow", "一键降噪")), cell(1, 40, 24), "switch");
@@ -289,7 +299,8 @@ void BuildMixer(QWidget* pc) {
     Check(mixer, QStringLiteral("Oneclick_soundTrack"), 7003, T(QT_TRANSLATE_NOOP("mainWindow", "一键原声")),
           cell(1, 70, 26));
     Idle(Button(mixer, QString(), 11000, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), cell(0, 102, 26)));
-    Idle(Button(mixer, QString(), 12100, T(QT_TRANSLATE_NOOP("mainWindow", "保存音效")), cell(1, 102, 26), "accent"));
+    Idle(Button(mixer, QString(), 12100, T(QT_TRANSLATE_NOOP("mainWindow", "保存音效")), cell(1, 102, 26),
+                "accent"));
 }
 
 constexpr const char* kEqPresets[10] = {
@@ -309,11 +320,17 @@ void BuildEqualiser(QWidget* pc) {
               "preset");
     }
     Idle(Button(eq, QString(), 12001, T(QT_TRANSLATE_NOOP("mainWindow", "保存预设")), QRect(300, 8, 64, kH)));
-    Idle(Button(eq, QString(), 13001, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), QRect(300, 8 + kH + 5, 64, kH)));
+    Idle(Button(eq, QString(), 13001, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")),
+                QRect(300, 8 + kH + 5, 64, kH)));
 
     // A display of the ten bands: a curve only, no grid and no handles.
     auto* curve = Named(new ui::NvEQ(eq), QStringLiteral("eq_curve"), 0);
     new ui::NvEqCurve(curve);
+    // No grid and no labels here, so the plot takes the whole box.
+    curve->SetLdist(6);
+    curve->SetRdist(6);
+    curve->SetTdist(6);
+    curve->SetBdist(6);
     curve->setGeometry(8, 66, 356, 74);
     curve->AdoptChildren();
 
@@ -352,44 +369,54 @@ void BuildReverbPage(QWidget* page) {
     content->setProperty("k9role", "page");
     constexpr int kW = 68, kH = 24;
     for (int i = 0; i < 11; ++i) {
-        Radio(content, 11201 + i, T(kReverbPresets[i]), QRect(2 + (i % 3) * (kW + 4), 2 + (i / 3) * (kH + 5), kW, kH),
-              "preset");
+        Radio(content, 11201 + i, T(kReverbPresets[i]),
+              QRect(2 + (i % 3) * (kW + 4), 2 + (i / 3) * (kH + 5), kW, kH), "preset");
     }
     content->resize(3 * (kW + 4), 4 * (kH + 5));
     scroll->setWidget(content);
-    Idle(Button(page, QString(), 12002, T(QT_TRANSLATE_NOOP("mainWindow", "保存预设")), QRect(232, 8, 62, kH)));
-    Idle(Button(page, QString(), 13002, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), QRect(232, 37, 62, kH)));
+    Idle(Button(page, QString(), 12002, T(QT_TRANSLATE_NOOP("mainWindow", "保存预设")),
+                QRect(232, 8, 62, kH)));
+    Idle(Button(page, QString(), 13002, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")),
+                QRect(232, 37, 62, kH)));
 
     constexpr int kCell = 73, kY = 74, kSide = 46;
     KnobCell(page, 8020, 0, 60, QT_TRANSLATE_NOOP("mainWindow", "混响时长"), 4, kY, kCell, kSide);
     Text(page, QString(), 0, QStringLiteral("0"), QRect(4, kY + kSide - 12, 16, 12), "scale");
     Text(page, QString(), 0, QStringLiteral("6000"), QRect(4 + kCell - 26, kY + kSide - 12, 26, 12), "scale");
     KnobCell(page, 8022, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响比例"), 4 + kCell, kY, kCell, kSide);
-    KnobCell(page, 8023, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响音量"), 4 + 2 * kCell, kY, kCell, kSide);
-    KnobCell(page, 8038, 0, 160, QT_TRANSLATE_NOOP("mainWindow", "预延迟量"), 4 + 3 * kCell, kY, kCell, kSide);
+    KnobCell(page, 8023, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响音量"), 4 + 2 * kCell, kY, kCell,
+             kSide);
+    KnobCell(page, 8038, 0, 160, QT_TRANSLATE_NOOP("mainWindow", "预延迟量"), 4 + 3 * kCell, kY, kCell,
+             kSide);
 }
 
 void BuildVoicePage(QWidget* page) {
-    constexpr int kW = 52, kH = 24;
+    constexpr int kW = 54, kH = 24;
     for (int i = 0; i < 8; ++i) {
-        Radio(page, 11301 + i, T(kVoicePresets[i]), QRect(8 + (i % 4) * (kW + 4), 8 + (i / 4) * (kH + 5), kW, kH),
-              "preset");
+        Radio(page, 11301 + i, T(kVoicePresets[i]),
+              QRect(8 + (i % 4) * (kW + 4), 8 + (i / 4) * (kH + 5), kW, kH), "preset");
     }
-    Idle(Button(page, QString(), 12003, T(QT_TRANSLATE_NOOP("mainWindow", "保存预设")), QRect(232, 8, 62, kH)));
-    Idle(Button(page, QString(), 13003, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")), QRect(232, 37, 62, kH)));
+    Idle(Button(page, QString(), 12003, T(QT_TRANSLATE_NOOP("mainWindow", "保存预设")),
+                QRect(238, 8, 56, kH)));
+    Idle(Button(page, QString(), 13003, T(QT_TRANSLATE_NOOP("mainWindow", "恢复默认")),
+                QRect(238, 37, 56, kH)));
     constexpr int kCell = 100, kY = 74, kSide = 46;
     KnobCell(page, 8016, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "变声音量"), 40, kY, kCell, kSide);
     KnobCell(page, 8017, 0, 250, QT_TRANSLATE_NOOP("mainWindow", "变声等级"), 160, kY, kCell, kSide);
     Text(page, QString(), 0, QStringLiteral("-125"), QRect(160 + 6, kY + kSide - 12, 28, 12), "scale");
-    Text(page, QString(), 0, QStringLiteral("125"), QRect(160 + kCell - 30, kY + kSide - 12, 24, 12), "scale");
+    Text(page, QString(), 0, QStringLiteral("125"), QRect(160 + kCell - 30, kY + kSide - 12, 24, 12),
+         "scale");
 }
 
 void BuildElectronicVoice(QWidget* pc) {
     auto* ev = Panel(pc, QStringLiteral("panel_electric"), QRect(380, 338, 300, 80));
-    Text(ev, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "电音")), QRect(8, 4, 60, 18), "section", Qt::AlignVCenter | Qt::AlignLeft);
+    Text(ev, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "电音")), QRect(8, 4, 60, 18), "section",
+         Qt::AlignVCenter | Qt::AlignLeft);
     // The scale selector exists for the card's parameter but is not offered in this window.
-    auto* major = Radio(ev, 600018, T(QT_TRANSLATE_NOOP("mainWindow", "大调")), QRect(180, 2, 54, 20), "preset");
-    auto* minor = Radio(ev, 601018, T(QT_TRANSLATE_NOOP("mainWindow", "小调")), QRect(238, 2, 54, 20), "preset");
+    auto* major =
+        Radio(ev, 600018, T(QT_TRANSLATE_NOOP("mainWindow", "大调")), QRect(180, 2, 54, 20), "preset");
+    auto* minor =
+        Radio(ev, 601018, T(QT_TRANSLATE_NOOP("mainWindow", "小调")), QRect(238, 2, 54, 20), "preset");
     major->hide();
     minor->hide();
     constexpr int kW = 44, kH = 22;
@@ -455,13 +482,15 @@ void BuildSoundPads(QWidget* root) {
     auto* spinner = Named(new CBusySpinner(root), QStringLiteral("ani_fetch_cloud_sound"), 0);
     spinner->setGeometry(340, 540, 28, 28);
     spinner->hide();
-    auto* retry = Button(root, QStringLiteral("btn_cloud_sound_retry"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "重新获取云特效")),
-                         QRect(296, 544, 116, 22), "link");
+    auto* retry =
+        Button(root, QStringLiteral("btn_cloud_sound_retry"), 0,
+               T(QT_TRANSLATE_NOOP("mainWindow", "重新获取云特效")), QRect(296, 544, 116, 22), "link");
     Idle(retry);
     retry->hide();
 
     auto* cs = Panel(root, QStringLiteral("container_sound"), QRect(12, 618, 690, 32));
-    Text(cs, QStringLiteral("txt_sound_play_time"), 0, QStringLiteral("00:00:00"), QRect(10, 0, 70, 32), "time");
+    Text(cs, QStringLiteral("txt_sound_play_time"), 0, QStringLiteral("00:00:00"), QRect(10, 0, 70, 32),
+         "time");
     Progress(cs, QStringLiteral("progress_sound_play"), 0, 0, 100, QRect(86, 14, 380, 4));
     auto* stop = Button(cs, QStringLiteral("btn_sound_stop"), 0, QString(), QRect(476, 4, 24, 24), "icon");
     stop->setIcon(QIcon(QStringLiteral(":/icons/stop.svg")));
@@ -469,20 +498,23 @@ void BuildSoundPads(QWidget* root) {
     auto* volume = Button(cs, QStringLiteral("btn_volume"), 0, QString(), QRect(506, 4, 24, 24), "icon");
     volume->setIcon(QIcon(QStringLiteral(":/icons/volume.svg")));
     // The volume value and slider belong to the volume popup; they stay hidden in the strip.
-    Text(cs, QStringLiteral("txt_sound_volume"), 0, QStringLiteral("100"), QRect(534, 0, 28, 32), "value")->hide();
+    Text(cs, QStringLiteral("txt_sound_volume"), 0, QStringLiteral("100"), QRect(534, 0, 28, 32), "value")
+        ->hide();
     VSlider(cs, QStringLiteral("slider_sound_volume"), 0, 0, 100, QRect(534, 4, 20, 24))->hide();
-    Check(cs, QStringLiteral("chk_hotkey_switch"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "快捷键")), QRect(590, 4, 92, 24),
-          "switch");
+    Check(cs, QStringLiteral("chk_hotkey_switch"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "快捷键")),
+          QRect(590, 4, 92, 24), "switch");
     for (QPushButton* b : {stop, volume}) Idle(b);
 }
 
 void BuildRecorder(QWidget* root) {
     auto* rec = Panel(root, QStringLiteral("container_record"), QRect(710, 480, 252, 170));
-    Text(rec, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "录音")), QRect(12, 6, 80, 20), "section", Qt::AlignVCenter | Qt::AlignLeft);
+    Text(rec, QString(), 0, T(QT_TRANSLATE_NOOP("mainWindow", "录音")), QRect(12, 6, 80, 20), "section",
+         Qt::AlignVCenter | Qt::AlignLeft);
     auto* loading = Named(new CBusySpinner(rec), QStringLiteral("loading"), 0);
     loading->setGeometry(222, 6, 20, 20);
     loading->hide();
-    Text(rec, QStringLiteral("txt_record_time"), 0, QStringLiteral("00:00:00"), QRect(0, 28, 252, 34), "bigtime");
+    Text(rec, QStringLiteral("txt_record_time"), 0, QStringLiteral("00:00:00"), QRect(0, 28, 252, 34),
+         "bigtime");
     auto* level = Named(new ui::NvProgressEX(rec), QStringLiteral("channel_volume"), 0);
     level->SetSkinPosBottom(QStringLiteral("meter/skin_record_flash_pos"));
     level->SetSkinPosMid(QStringLiteral("meter/skin_image_flashing_bg"));
@@ -493,10 +525,12 @@ void BuildRecorder(QWidget* root) {
     record->setCheckable(true);
     record->setIcon(QIcon(QStringLiteral(":/icons/record.svg")));
     record->setIconSize(QSize(22, 22));
-    auto* play = Button(rec, QStringLiteral("btn_record_playback"), 0, QString(), QRect(48, 88, 32, 32), "round");
+    auto* play =
+        Button(rec, QStringLiteral("btn_record_playback"), 0, QString(), QRect(48, 88, 32, 32), "round");
     play->setCheckable(true);
     play->setIcon(QIcon(QStringLiteral(":/icons/play.svg")));
-    auto* save = Button(rec, QStringLiteral("btn_record_save"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "保存")), QRect(172, 90, 48, 28));
+    auto* save = Button(rec, QStringLiteral("btn_record_save"), 0, T(QT_TRANSLATE_NOOP("mainWindow", "保存")),
+                        QRect(172, 90, 48, 28));
     save->setToolTip(T(QT_TRANSLATE_NOOP("mainWindow", "Save as mp3")));
     VSlider(rec, QStringLiteral("slider_play_progress"), 0, 0, 100, QRect(72, 140, 170, 16), Qt::Horizontal);
     Text(rec, QStringLiteral("txt_play_time"), 0, QStringLiteral("00:00:00"), QRect(8, 136, 62, 24), "time");

@@ -9,7 +9,7 @@ class QWidget;
 namespace k9 {
 
 class CMainWndLayout {
-public:
+  public:
     // Builds the whole layout into `root` (the main window, already 974 × 662).
     static void Build(QWidget* root);
 };

@@ -5,7 +5,6 @@
 // and may take it (return true). UI thread only.
 
 #include <QWidget>
-
 #include <functional>
 
 class QAbstractButton;
@@ -14,7 +13,7 @@ namespace k9 {
 
 class SDlgInactiveClose : public QWidget {
     Q_OBJECT
-public:
+  public:
     using ClickHandler = std::function<bool(QAbstractButton* sender)>;
 
     explicit SDlgInactiveClose(QWidget* parent = nullptr);
@@ -25,12 +24,12 @@ public:
     // Deactivation rule, separated for tests: close when inactive and the cursor is outside.
     bool ShouldCloseOnDeactivate(const QPoint& cursorGlobal) const;
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     ClickHandler m_handler;
 };
 

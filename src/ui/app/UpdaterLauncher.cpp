@@ -1,8 +1,8 @@
 #include "ui/app/UpdaterLauncher.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "core/base/AppBase.h"
@@ -11,7 +11,9 @@
 
 namespace k9 {
 
-QString CUpdaterLauncher::SourcePath(const QString& appFolder) { return appFolder + QStringLiteral("/upgrade"); }
+QString CUpdaterLauncher::SourcePath(const QString& appFolder) {
+    return appFolder + QStringLiteral("/upgrade");
+}
 
 QString CUpdaterLauncher::TargetPath(const QString& tempFolder) {
     const QString dir = tempFolder.isEmpty() ? QDir::tempPath() : tempFolder;

@@ -9,7 +9,7 @@
 namespace k9 {
 
 class CUpdaterLauncher {
-public:
+  public:
     enum class Result { kStarted, kMissing, kCopyFailed, kStartFailed };
 
     // `tempFolder` empty = the system's temporary folder.

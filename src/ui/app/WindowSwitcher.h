@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-
 #include <map>
 #include <memory>
 
@@ -18,7 +17,7 @@ namespace k9 {
 
 class CWindowSwitcher : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CWindowSwitcher(QObject* parent = nullptr);
     ~CWindowSwitcher() override;
 
@@ -41,11 +40,11 @@ public:
     void PerformPendingSwitch();
     const QTimer& Timer() const { return m_timer; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A window was created by a switch (null when its creation failed).
     void HostWindowCreated(QWidget* window);
 
-private:
+  private:
     std::map<int, std::unique_ptr<ISwitchWindow>> m_windows;
     ISwitchWindow* m_current = nullptr;
     int m_pendingId = -1;
