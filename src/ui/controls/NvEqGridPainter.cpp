@@ -34,10 +34,12 @@ void NvEqGridPainter::Paint(QPainter& painter, const QRect& rect, const NvEQSett
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(QPen(color, 1.0));
     painter.setFont(font);
-    PaintDbLines(painter, rect, settings, layout);
-    PaintFrequencyLines(painter, rect, settings, layout);
+    QColor lineColor = color;
+    lineColor.setAlphaF(color.alphaF() * kLineOpacity);
+    const Pens pens{QPen(lineColor, 1.0), QPen(color, 1.0)};
+    PaintDbLines(painter, rect, settings, layout, pens);
+    PaintFrequencyLines(painter, rect, settings, layout, pens);
     painter.restore();
 }
 
@@ -50,7 +52,7 @@ int NvEqGridPainter::FrequencyLineX(const QRect& rect, const NvEQSettings& s, co
 }
 
 void NvEqGridPainter::PaintDbLines(QPainter& painter, const QRect& rect, const NvEQSettings& s,
-                                   const NvEQLayout& l) {
+                                   const NvEQLayout& l, const Pens& pens) {
     if (s.nKedu <= 0) return;
     const int x0 = rect.x() + s.ldist;
     const int x1 = rect.x() + rect.width() - s.rdist;
@@ -58,27 +60,31 @@ void NvEqGridPainter::PaintDbLines(QPainter& painter, const QRect& rect, const N
     const QRect labelColumn(rect.x() + 2, 0, s.ldist - 4, 0);
     for (int k = 0; k <= s.nKedu; ++k) {
         const int y = rect.y() + s.tdist + k * l.rowHeight;
+        painter.setPen(pens.line);
         painter.drawLine(QPointF(x0, y + kPixelCentre), QPointF(x1, y + kPixelCentre));
         const int value = s.dbMax - k * stepDb;
         if (s.dbKeduVal == 0 || value % s.dbKeduVal != 0 || labelColumn.width() <= 0) continue;
         const QRect box(labelColumn.x(), y - 7, labelColumn.width(), l.rowHeight + 2);
+        painter.setPen(pens.text);
         painter.drawText(box, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                          QStringLiteral("%1dB").arg(value));
     }
 }
 
 void NvEqGridPainter::PaintFrequencyLines(QPainter& painter, const QRect& rect, const NvEQSettings& s,
-                                          const NvEQLayout& l) {
+                                          const NvEQLayout& l, const Pens& pens) {
     const int y0 = rect.y() + s.tdist;
     const int y1 = rect.y() + rect.height() - l.effBottom;
     const QFontMetrics metrics(painter.font());
     for (size_t i = 0; i < kFrequencyLines.size(); ++i) {
         const double frequency = i == 0 ? s.zeroXFreq : kFrequencyLines[i].frequency;
         const int x = FrequencyLineX(rect, s, l, frequency);
+        painter.setPen(pens.line);
         painter.drawLine(QPointF(x + kPixelCentre, y0), QPointF(x + kPixelCentre, y1));
         if (!kFrequencyLines[i].label) continue;
         // The label's top-left corner is at (x − 12, line end + 5).
         const QString text = QString::fromLatin1(kFrequencyLines[i].label);
+        painter.setPen(pens.text);
         painter.drawText(QPointF(x - 12, y1 + 5 + metrics.ascent()), text);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPen>
 #include <QRect>
 
 #include "ui/controls/NvEQLayout.h"
@@ -16,6 +17,10 @@ namespace ui {
 
 class NvEqGridPainter {
   public:
+    // Lines are drawn in the text colour at this opacity and labels in the full colour, so that a
+    // theme's bright text colour gives quiet lines and legible labels.
+    static constexpr double kLineOpacity = 0.3;
+
     static void Paint(QPainter& painter, const QRect& rect, const NvEQSettings& settings,
                       const NvEQLayout& layout, const QColor& color, const QFont& font);
 
@@ -24,10 +29,14 @@ class NvEqGridPainter {
                               double frequency);
 
   private:
-    static void PaintDbLines(QPainter& painter, const QRect& rect, const NvEQSettings& s,
-                             const NvEQLayout& l);
+    struct Pens {
+        QPen line;
+        QPen text;
+    };
+    static void PaintDbLines(QPainter& painter, const QRect& rect, const NvEQSettings& s, const NvEQLayout& l,
+                             const Pens& pens);
     static void PaintFrequencyLines(QPainter& painter, const QRect& rect, const NvEQSettings& s,
-                                    const NvEQLayout& l);
+                                    const NvEQLayout& l, const Pens& pens);
 };
 
 }  // namespace ui
