@@ -441,3 +441,21 @@ TEST_F(VuGroupTest, AMeterMayDetachTheSourceWhenItsLevelChanges) {
     EXPECT_EQ(source.polls, 1);
     EXPECT_EQ(meters[0]->Value(), 0);  // no source any more: all meters dropped
 }
+
+TEST(MeterArtwork, PlainBarWithoutSkinsUsesTheBuiltInTrackAndFill) {
+    InitResources();
+    NvProgress bar;
+    bar.resize(100, 6);
+    bar.SetValue(50);
+    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    bar.render(&painter);
+    painter.end();
+    const QColor fill = image.pixelColor(25, 3);
+    const QColor track = image.pixelColor(75, 3);
+    EXPECT_GT(fill.blue(), 150);  // the accent
+    EXPECT_GT(fill.green(), 150);
+    EXPECT_LT(track.value(), 70);  // a dark track
+    EXPECT_GT(track.value(), 20);
+}
