@@ -185,6 +185,10 @@ void CMainDlg::closeEvent(QCloseEvent* e) {
 }
 
 void CMainDlg::paintEvent(QPaintEvent*) {
+    if (!m_painted) {
+        m_painted = true;
+        K9_TRACE("main window painted");  // the start-up benchmark waits for this line
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -70,6 +70,7 @@ class CMainDlg : public QWidget {
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;
+    bool m_painted = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };
