@@ -33,6 +33,14 @@ QByteArray Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_at
                       xcb_get_property_value_length(r.get()));
 }
 
+// Without a window manager the top-level windows are the root's children.
+std::vector<xcb_window_t> RootChildren(xcb_connection_t* c, xcb_window_t root) {
+    XcbReply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!r) return {};
+    const xcb_window_t* children = xcb_query_tree_children(r.get());
+    return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(r.get()));
+}
+
 }  // namespace
 
 int CloseX11WindowsByTitle(const QString& title) {
@@ -56,8 +64,11 @@ int CloseX11WindowsByTitle(const QString& title) {
 
     const QByteArray list = root ? Property(c, root, clientList, XCB_ATOM_WINDOW) : QByteArray();
     std::vector<xcb_window_t> windows(size_t(list.size()) / sizeof(xcb_window_t));
-    if (!windows.empty())
+    if (!windows.empty()) {
         std::memcpy(windows.data(), list.constData(), windows.size() * sizeof(xcb_window_t));
+    } else if (root) {
+        windows = RootChildren(c, root);  // no window manager keeps a client list
+    }
 
     const QByteArray wanted = title.toUtf8();
     int closed = 0;
