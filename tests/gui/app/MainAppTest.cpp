@@ -239,3 +239,32 @@ TEST_F(AppFixture, SwitchRequestsForTheLiveWindowOrUnknownIdsDoNothing) {
     EXPECT_FALSE(m_app->Switcher().IsSwitchPending());
     EXPECT_EQ(MainDlg(), before);
 }
+
+TEST_F(AppFixture, MainMenuItemsAndTheMissingUpdater) {
+    std::unique_ptr<QMenu> menu = MainDlg()->CreateMainMenu();
+    QStringList texts;
+    QList<int> ids;
+    for (QAction* a : menu->actions()) {
+        texts << a->text();
+        ids << a->data().toInt();
+    }
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("设备信息"), QStringLiteral("检查更新"), QStringLiteral("关于")}));
+    EXPECT_EQ(ids, (QList<int>{1, 2, 4}));
+    // The test program's folder holds no updater.
+    MainDlg()->OnCommand(k9::CMainDlg::kCmdCheckUpdate);
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("更新程序文件upgrade.exe已经丢失！")});
+}
+
+TEST_F(AppFixture, UpgradeRequestAndUnknownCommandsLeaveTheWindowAlone) {
+    MainDlg()->hide();
+    EXPECT_TRUE(k9::SendWindowMessage(MainDlg(), 1126, 0, 0));  // taken even while hidden
+    for (int id : {0, 3, 5, 6, 9, 11}) MainDlg()->OnCommand(id);
+    EXPECT_FALSE(MainDlg()->isVisible());
+    MainDlg()->OnCommand(k9::CMainDlg::kCmdShow);
+    EXPECT_TRUE(MainDlg()->isVisible());
+    MainDlg()->OnCommand(k9::CMainDlg::kCmdClose);  // posted, then hides
+    EXPECT_TRUE(WaitFor([this] { return !MainDlg()->isVisible(); }));
+    EXPECT_NE(MainDlg(), nullptr);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
