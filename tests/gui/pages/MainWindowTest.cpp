@@ -1,0 +1,159 @@
+// The effects page inside the real main window: the application object on the simulated card,
+// its window created by the switcher, and a second start over the same data folder.
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "gui/pages/PageRig.h"
+#include "ui/app/MainApp.h"
+#include "ui/app/MainDlg.h"
+#include "ui/controls/NvEQ.h"
+#include "ui/controls/SSliderBar.h"
+#include "ui/pages/DlgSaveEffect.h"
+#include "ui/pages/DlgSavePreset.h"
+
+namespace k9::test {
+namespace {
+
+class MainWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dataDir.isValid());
+        SetPageMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
+        Launch();
+    }
+    void TearDown() override {
+        Quit();
+        SetPageMessageBoxHook({});
+    }
+
+    void Launch() {
+        AppOptions options;
+        options.simulate = true;
+        options.singleInstance = false;
+        options.language = QStringLiteral("cn");
+        options.dataDir = m_dataDir.path();
+        m_app = std::make_unique<CMainApp>(options);
+        ASSERT_TRUE(m_app->InitInstance());
+        m_app->SetRemovalPauseMs(0);
+        ASSERT_TRUE(m_app->StartRun());
+        ASSERT_TRUE(WaitFor([this] { return m_app->MainDlg() != nullptr; }));
+        QCoreApplication::processEvents();
+        Sim()->ClearTraffic();
+    }
+    void Quit() {
+        if (!m_app) return;
+        m_app->EndRun();
+        m_app->ExitInstance();
+        m_app.reset();
+        QCoreApplication::processEvents();
+    }
+    void Relaunch() {
+        Quit();
+        Launch();
+    }
+
+    CardSimulator* Sim() const { return m_app->Simulator(); }
+    QWidget* Window() const { return m_app->MainDlg(); }
+    QWidget* Find(int id) const { return ui::FindById(Window(), id); }
+    QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(Find(id)); }
+    QWidget* Named(const char* name) const {
+        return Window()->findChild<QWidget*>(QString::fromLatin1(name));
+    }
+    bool Shown(const char* name) const { return Named(name) && !Named(name)->isHidden(); }
+    QString Text(int id) const { return Find(id)->property("text").toString(); }
+    bool CardGot(uint8_t cmd, int id, int value) const {
+        for (const Frame& f : Sim()->FramesFromHost(cmd)) {
+            for (const ParamValue& v : ReadTriples(f.data(), 4, 5)) {
+                if (v.id == id && v.value == value) return true;
+            }
+        }
+        return false;
+    }
+    void UserMoves(int id, int value) {
+        auto* slider = qobject_cast<QAbstractSlider*>(Find(id));
+        ASSERT_NE(slider, nullptr);
+        slider->setValue(value);
+        if (auto* bar = qobject_cast<ui::SSliderBar*>(slider)) Q_EMIT bar->EventSliderPos(value);
+    }
+
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<CMainApp> m_app;
+    QStringList m_messages;
+};
+
+TEST_F(MainWindow, MicrophoneKnobSendsItsValueAndSwitchesMuteOff) {
+    Button(7007)->click();
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 5, 1); }));
+    ASSERT_TRUE(Button(7007)->isChecked());
+    UserMoves(8000, 4);
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 0, 4); }));
+    EXPECT_FALSE(Button(7007)->isChecked());
+    EXPECT_EQ(Text(6000), "4");
+}
+
+TEST_F(MainWindow, EqualiserSliderAndTheCardsKnobsMoveTheCurve) {
+    auto* eq = Window()->findChild<ui::NvEQ*>();
+    ASSERT_NE(eq, nullptr);
+    UserMoves(2025, 150);
+    EXPECT_EQ(Text(6025), "3.0");
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_EFFECT_PARAMS, 15, 150); }));
+    EXPECT_NEAR(eq->Model().Band(0).gain, 3.0, 1e-9);
+    Sim()->TurnKnob(24, 240);
+    ASSERT_TRUE(WaitFor([&] { return Text(6034) == "12.0"; }));
+    EXPECT_EQ(Find(2034)->property("value").toInt(), 240);
+    EXPECT_NEAR(eq->Model().Band(9).gain, 12.0, 1e-9);
+}
+
+TEST_F(MainWindow, EffectButtonSelectsAndTitles) {
+    Button(10004)->click();
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_EFFECT_PARAMS, 4, 4); }));
+    for (int id = 10000; id < 10024; ++id) EXPECT_EQ(Button(id)->isChecked(), id == 10004) << id;
+    EXPECT_EQ(Named("txt_eff_title")->property("text").toString(), QStringLiteral("当前音效：女变男"));
+}
+
+TEST_F(MainWindow, UnplugAndReplugDriveTheDeviceOverlay) {
+    EXPECT_FALSE(Shown("forbid_device_conn_status"));
+    Sim()->UnplugNow();
+    ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); }));
+    Sim()->Replug();
+    ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_device_conn_status"); }));
+    EXPECT_TRUE(m_app->WorkSpace()->IsReady());
+}
+
+TEST_F(MainWindow, SavedPresetAndEffectSurviveARestart) {
+    UserMoves(2027, 200);
+    WhenModal<CDlgSavePreset>([](CDlgSavePreset* d) {
+        d->SlotCombo()->setCurrentIndex(0);
+        d->NameEdit()->setText(QStringLiteral("高音"));
+        d->OkButton()->click();
+    });
+    Button(12001)->click();
+    WhenModal<CDlgSaveEffect>([](CDlgSaveEffect* d) {
+        d->SlotCombo()->setCurrentIndex(4);  // "自定义5": my effect 1, button 10013
+        d->NameEdit()->setText(QStringLiteral("直播"));
+        d->OkButton()->click();
+    });
+    Button(12100)->click();
+    EXPECT_EQ(Text(11107), QStringLiteral("高音"));
+    EXPECT_EQ(Text(10013), QStringLiteral("直播"));
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    Relaunch();
+    EXPECT_EQ(Text(11107), QStringLiteral("高音"));
+    EXPECT_EQ(Text(10013), QStringLiteral("直播"));
+    Button(10013)->click();
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_EFFECT_PARAMS, 17, 200); }));
+    EXPECT_TRUE(Button(10013)->isChecked());
+    Button(10000)->click();
+    Sim()->ClearTraffic();
+    Button(11107)->click();
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_EFFECT_PARAMS, 17, 200); }));
+    EXPECT_TRUE(Button(11107)->isChecked());
+}
+
+}  // namespace
+}  // namespace k9::test
