@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ui/controls/ControlUtil.h"
+
 namespace k9 {
 
 SaveDialogForm SaveDialogForm::Build(QWidget* owner, QVBoxLayout* layout, const QString& nameLabel,
@@ -23,6 +25,8 @@ SaveDialogForm SaveDialogForm::Build(QWidget* owner, QVBoxLayout* layout, const 
     form->addRow(QCoreApplication::translate("SaveDialog", "保存位置"), f.combo);
     form->addRow(nameLabel, f.name);
     layout->addLayout(form);
+    // The caption's close button answers to id 2 (cancel) like "btnCancel".
+    if (auto* close = owner->findChild<QWidget*>(QStringLiteral("btn_close"))) ui::SetControlId(close, 2);
     layout->addStretch(1);
     f.combo->setCurrentIndex(-1);
     return f;

@@ -35,6 +35,8 @@ TEST_F(SaveDialogs, SaveEffectFormOffersFifteenSlotsAndNoSelection) {
     EXPECT_EQ(dlg.NameEdit()->maxLength(), 12);
     EXPECT_EQ(dlg.SlotCombo()->objectName(), QStringLiteral("combo_save_to"));
     EXPECT_EQ(dlg.NameEdit()->objectName(), QStringLiteral("edit_name"));
+    EXPECT_EQ(ui::ControlId(dlg.findChild<QPushButton*>(QStringLiteral("btn_close"))), 2);
+    EXPECT_EQ(ui::ControlId(dlg.OkButton()), 1);
 }
 
 TEST_F(SaveDialogs, SavePresetFormNamesItsGroup) {
