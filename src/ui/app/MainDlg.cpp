@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/WindowMessage.h"
+#include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
 #include "ui/app/AppMessageBox.h"
@@ -30,7 +32,9 @@ CMainDlg::CMainDlg(CMainApp& app) : QWidget(nullptr, Qt::Window | Qt::FramelessW
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(CMainApp::Title());
     setWindowIcon(CMainApp::AppIcon());
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded corners need a compositor on X11; without one the corners would show black.
+    m_rounded = QGuiApplication::platformName() != QLatin1String("xcb") || k9platform::X11HasCompositor();
+    setAttribute(Qt::WA_TranslucentBackground, m_rounded);
     setFixedSize(kMainWndWidth, kMainWndHeight);
     CMainWndLayout::Build(this);
     for (const char* name : {"btn_menu", "btn_min", "btn_close"}) {
@@ -193,7 +197,8 @@ void CMainDlg::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath frame;
-    frame.addRoundedRect(r, 10, 10);
+    const qreal radius = m_rounded ? 10 : 0;
+    frame.addRoundedRect(r, radius, radius);
     QLinearGradient bg(0, 0, 0, height());
     bg.setColorAt(0, QColor(0x1d, 0x1e, 0x23));
     bg.setColorAt(1, QColor(0x17, 0x18, 0x1c));

@@ -381,8 +381,9 @@ void BuildReverbPage(QWidget* page) {
 
     constexpr int kCell = 73, kY = 74, kSide = 46;
     KnobCell(page, 8020, 0, 60, QT_TRANSLATE_NOOP("mainWindow", "混响时长"), 4, kY, kCell, kSide);
-    Text(page, QString(), 0, QStringLiteral("0"), QRect(4, kY + kSide - 12, 16, 12), "scale");
-    Text(page, QString(), 0, QStringLiteral("6000"), QRect(4 + kCell - 26, kY + kSide - 12, 26, 12), "scale");
+    // The scale's ends sit on the value row, left and right of the value.
+    Text(page, QString(), 0, QStringLiteral("0"), QRect(6, kY + kSide + 3, 14, 12), "scale");
+    Text(page, QString(), 0, QStringLiteral("6000"), QRect(4 + kCell - 24, kY + kSide + 3, 24, 12), "scale");
     KnobCell(page, 8022, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响比例"), 4 + kCell, kY, kCell, kSide);
     KnobCell(page, 8023, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响音量"), 4 + 2 * kCell, kY, kCell,
              kSide);
@@ -403,9 +404,8 @@ void BuildVoicePage(QWidget* page) {
     constexpr int kCell = 100, kY = 74, kSide = 46;
     KnobCell(page, 8016, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "变声音量"), 40, kY, kCell, kSide);
     KnobCell(page, 8017, 0, 250, QT_TRANSLATE_NOOP("mainWindow", "变声等级"), 160, kY, kCell, kSide);
-    Text(page, QString(), 0, QStringLiteral("-125"), QRect(160 + 6, kY + kSide - 12, 28, 12), "scale");
-    Text(page, QString(), 0, QStringLiteral("125"), QRect(160 + kCell - 30, kY + kSide - 12, 24, 12),
-         "scale");
+    Text(page, QString(), 0, QStringLiteral("-125"), QRect(160 + 10, kY + kSide + 3, 26, 12), "scale");
+    Text(page, QString(), 0, QStringLiteral("125"), QRect(160 + kCell - 34, kY + kSide + 3, 24, 12), "scale");
 }
 
 void BuildElectronicVoice(QWidget* pc) {
