@@ -172,6 +172,16 @@ KnobWidgets KnobCell(QWidget* parent, int knobId, int min, int max, const char* 
     return k;
 }
 
+// The two ends of a knob's scale, beside the open bottom of its ring (for a knob cell at x, y).
+void ScaleEnds(QWidget* parent, const QString& low, const QString& high, int x, int y, int w, int side) {
+    const int left = x + (w - side) / 2, right = left + side, top = y + side - 12;
+    const int lowX = qMax(0, left - 26);
+    Text(parent, QString(), 0, low, QRect(lowX, top, left + 2 - lowX, 12), "scale",
+         Qt::AlignRight | Qt::AlignVCenter);
+    Text(parent, QString(), 0, high, QRect(right - 2, top, 28, 12), "scale",
+         Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Caption
 
@@ -381,9 +391,7 @@ void BuildReverbPage(QWidget* page) {
 
     constexpr int kCell = 73, kY = 74, kSide = 46;
     KnobCell(page, 8020, 0, 60, QT_TRANSLATE_NOOP("mainWindow", "混响时长"), 4, kY, kCell, kSide);
-    // The scale's ends sit on the value row, left and right of the value.
-    Text(page, QString(), 0, QStringLiteral("0"), QRect(6, kY + kSide + 3, 14, 12), "scale");
-    Text(page, QString(), 0, QStringLiteral("6000"), QRect(4 + kCell - 24, kY + kSide + 3, 24, 12), "scale");
+    ScaleEnds(page, QStringLiteral("0"), QStringLiteral("6000"), 4, kY, kCell, kSide);
     KnobCell(page, 8022, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响比例"), 4 + kCell, kY, kCell, kSide);
     KnobCell(page, 8023, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "混响音量"), 4 + 2 * kCell, kY, kCell,
              kSide);
@@ -404,8 +412,7 @@ void BuildVoicePage(QWidget* page) {
     constexpr int kCell = 100, kY = 74, kSide = 46;
     KnobCell(page, 8016, 0, 100, QT_TRANSLATE_NOOP("mainWindow", "变声音量"), 40, kY, kCell, kSide);
     KnobCell(page, 8017, 0, 250, QT_TRANSLATE_NOOP("mainWindow", "变声等级"), 160, kY, kCell, kSide);
-    Text(page, QString(), 0, QStringLiteral("-125"), QRect(160 + 10, kY + kSide + 3, 26, 12), "scale");
-    Text(page, QString(), 0, QStringLiteral("125"), QRect(160 + kCell - 34, kY + kSide + 3, 24, 12), "scale");
+    ScaleEnds(page, QStringLiteral("-125"), QStringLiteral("125"), 160, kY, kCell, kSide);
 }
 
 void BuildElectronicVoice(QWidget* pc) {
