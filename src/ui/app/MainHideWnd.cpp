@@ -28,6 +28,7 @@ bool CMainHideWnd::OnInitDialog() {
     m_tray = std::make_unique<QSystemTrayIcon>(CMainApp::AppIcon());
     m_tray->setToolTip(QCoreApplication::translate("mainHideWindow", "NuvoraK9 Max 控制面板").left(127));
     m_menu = CreateTrayMenu();
+    m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { OnTrayActivated(int(reason)); });
     m_trayAdded = QSystemTrayIcon::isSystemTrayAvailable();
@@ -68,9 +69,7 @@ void CMainHideWnd::OnTrayActivated(int reason) {
             ToggleMainWindow();
             break;
         case QSystemTrayIcon::Context:
-            // QSystemTrayIcon opens the context menu itself; rebuild its check marks first.
-            m_menu = CreateTrayMenu();
-            m_tray->setContextMenu(m_menu.get());
+            // The tray shows m_menu itself; its items carry no state that changes, so it is built once.
             break;
         default:
             break;
@@ -90,7 +89,6 @@ std::unique_ptr<QMenu> CMainHideWnd::CreateTrayMenu() {
     add(kCmdAbout, QT_TRANSLATE_NOOP("main_menu", "About"));
     menu->addSeparator();
     add(kCmdExit, QT_TRANSLATE_NOOP("main_menu", "Exit"));
-    if (m_tray) m_tray->setContextMenu(menu.get());
     return menu;
 }
 
