@@ -28,19 +28,23 @@ class X11WindowCloserTest : public ::testing::Test {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
         m_oldDisplay = qgetenv("DISPLAY");
-        for (int n = 170; n < 190 && !m_conn; ++n) {
-            m_display = QStringLiteral(":%1").arg(n);
-            m_xvfb.start(xvfb, {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_xvfb.waitForStarted(3000)) continue;
-            for (int i = 0; i < 100 && !m_conn; ++i) {
+        // Xvfb picks a free display itself and writes its number to stdout, so parallel tests
+        // never share one.
+        m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        ASSERT_TRUE(m_xvfb.waitForStarted(5000));
+        QByteArray number;
+        while (!number.contains('\n') && m_xvfb.waitForReadyRead(10000))
+            number += m_xvfb.readAllStandardOutput();
+        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not report its display";
+        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        for (int i = 0; i < 100 && !m_conn; ++i) {
+            xcb_connection_t* c = xcb_connect(qPrintable(m_display), nullptr);
+            if (c && !xcb_connection_has_error(c)) {
+                m_conn = c;
+            } else {
+                if (c) xcb_disconnect(c);
                 QThread::msleep(30);
-                xcb_connection_t* c = xcb_connect(qPrintable(m_display), nullptr);
-                if (c && !xcb_connection_has_error(c)) {
-                    m_conn = c;
-                } else if (c) {
-                    xcb_disconnect(c);
-                }
-                if (m_xvfb.state() != QProcess::Running) break;  // display taken: try the next one
             }
         }
         ASSERT_NE(m_conn, nullptr) << "no Xvfb display came up";
