@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +28,8 @@ SDlgInactiveClose* ShowAbout() {
     close->setProperty("id", 2);
     close->setToolTip(QCoreApplication::translate("aboutWindow", "Close"));
     close->setGeometry(320 - 36, 6, 28, 28);
+    close->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
+    close->setIconSize(QSize(14, 14));
     close->setCursor(Qt::PointingHandCursor);
 
     auto* logo = new QLabel(box);

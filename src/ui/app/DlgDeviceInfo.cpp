@@ -1,6 +1,7 @@
 #include "ui/app/DlgDeviceInfo.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,8 @@ CDlgDeviceInfo::CDlgDeviceInfo(const QString& info, QWidget* parent)
     close->setProperty("id", 2);
     close->setToolTip(QCoreApplication::translate("deviceInfo", "Close"));
     close->setGeometry(320 - 36, 6, 28, 28);
+    close->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
+    close->setIconSize(QSize(14, 14));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* text = new QLabel(info.trimmed(), this);
     text->setObjectName(QStringLiteral("txt_info"));
