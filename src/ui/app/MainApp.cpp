@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 
 #include "core/base/Log.h"
 #include "core/base/WindowMessage.h"
@@ -88,7 +89,10 @@ QString CMainApp::Title() { return QCoreApplication::translate("mainWindow", "Nu
 CMainDlg* CMainApp::MainDlg() const { return qobject_cast<CMainDlg*>(m_switcher->CurrentHostWnd()); }
 
 int CMainApp::Main() {
-    if (!m_options.error.isEmpty()) K9_FAIL("%s", qPrintable(m_options.error));
+    if (!m_options.error.isEmpty()) {
+        std::fprintf(stderr, "k9panel: %s\n", qPrintable(m_options.error));
+        return 2;
+    }
     for (const QString& arg : m_options.unknown) K9_TRACE("ignoring the argument %s", qPrintable(arg));
 
     if (m_options.singleInstance) {

@@ -45,7 +45,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     static CMainApp* Instance();
 
     // The entry point's sequence; returns the process exit code (0 for a later start that handed
-    // over to the first one, -1 when initialisation failed).
+    // over to the first one, -1 when initialisation failed, 2 for a switch without its value).
     int Main();
 
     // Settings, translation, look, system banner, card connection. False when the interface

@@ -83,3 +83,11 @@ TEST_F(ProcessTest, ScreenshotWritesTheMainWindowAndExitsZero) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(974, 662));
 }
+
+TEST_F(ProcessTest, ASwitchWithoutItsValueIsRefused) {
+    QProcess p;
+    Start(p, {QStringLiteral("--simulate"), QStringLiteral("--screenshot")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("--screenshot needs a value"));
+}
