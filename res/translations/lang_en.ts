@@ -1,7 +1,7 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CDlgSaveEffect</name>
+    <name>k9::CDlgSaveEffect</name>
     <message>
         <source>保存音效</source>
         <translation>Save effect</translation>
@@ -36,7 +36,7 @@
     </message>
 </context>
 <context>
-    <name>CDlgSavePreset</name>
+    <name>k9::CDlgSavePreset</name>
     <message>
         <source>保存预设-%1</source>
         <translation>Save preset - %1</translation>
@@ -67,7 +67,7 @@
     </message>
 </context>
 <context>
-    <name>CEventHandlerEffect</name>
+    <name>k9::CEventHandlerEffect</name>
     <message>
         <source>您尚未保存该音效！</source>
         <translation>This effect has not been saved yet!</translation>
@@ -121,7 +121,7 @@
     </message>
 </context>
 <context>
-    <name>SDlgBase</name>
+    <name>ui::SDlgBase</name>
     <message>
         <source>Close</source>
         <translation>Close</translation>
@@ -136,7 +136,7 @@
     </message>
 </context>
 <context>
-    <name>SDlgInput</name>
+    <name>ui::SDlgInput</name>
     <message>
         <source>输入文本不能为空！</source>
         <translation>The text cannot be empty!</translation>
@@ -155,7 +155,7 @@
     </message>
 </context>
 <context>
-    <name>SHotKeyCtrl</name>
+    <name>ui::SHotKeyCtrl</name>
     <message>
         <source>无</source>
         <translation>None</translation>

@@ -174,7 +174,7 @@ KnobWidgets KnobCell(QWidget* parent, int knobId, int min, int max, const char* 
 
 // The two ends of a knob's scale, beside the open bottom of its ring (for a knob cell at x, y).
 void ScaleEnds(QWidget* parent, const QString& low, const QString& high, int x, int y, int w, int side) {
-    const int left = x + (w - side) / 2, right = left + side, top = y + side - 12;
+    const int left = x + (w - side) / 2, right = left + side, top = y + side - 18;
     const int lowX = qMax(0, left - 26);
     Text(parent, QString(), 0, low, QRect(lowX, top, left + 2 - lowX, 12), "scale",
          Qt::AlignRight | Qt::AlignVCenter);
