@@ -16,7 +16,7 @@
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
-#include "ui/app/AppMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainWndLayout.h"

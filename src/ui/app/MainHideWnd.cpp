@@ -10,7 +10,7 @@
 #include "core/base/WindowMessage.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
-#include "ui/app/AppMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/WindowSwitcher.h"
 

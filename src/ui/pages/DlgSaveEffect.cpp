@@ -7,7 +7,7 @@
 
 #include "core/base/Log.h"
 #include "core/model/WorkSpace.h"
-#include "ui/pages/PageMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/pages/SaveDialogForm.h"
 
 namespace k9 {
@@ -30,20 +30,20 @@ CDlgSaveEffect::CDlgSaveEffect(CWorkSpace* workSpace, QWidget* parent)
 void CDlgSaveEffect::OnOK() {
     const int index = m_combo->currentIndex();
     if (index < 0 || index >= kSlotCount) {
-        PageMessageBox(this, tr("请选择保存位置！"));
+        AppMessageBox(this, tr("请选择保存位置！"));
         return;
     }
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        PageMessageBox(this, tr("音效名称不能为空！"));
+        AppMessageBox(this, tr("音效名称不能为空！"));
         return;
     }
     if (!m_workSpace) {
-        PageMessageBox(this, tr("保存失败！"));
+        AppMessageBox(this, tr("保存失败！"));
         return;
     }
     if (!m_workSpace->IsReady()) {
-        PageMessageBox(this, tr("您未连接设备，请先连接设备！"));
+        AppMessageBox(this, tr("您未连接设备，请先连接设备！"));
         return;
     }
     const bool card = index < kCardSlots;
@@ -51,7 +51,7 @@ void CDlgSaveEffect::OnOK() {
     const int slot = card ? index : index - kCardSlots;
     if (!m_workSpace->SaveCustomEffect(kind, slot, name)) {
         K9_FAIL("cannot save the effect into slot %d of kind %d", slot, kind);
-        PageMessageBox(this, tr("保存失败！"));
+        AppMessageBox(this, tr("保存失败！"));
         return;
     }
     accept();

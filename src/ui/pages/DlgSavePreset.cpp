@@ -9,7 +9,7 @@
 #include "core/base/Log.h"
 #include "core/model/ParamTable.h"
 #include "core/model/WorkSpace.h"
-#include "ui/pages/PageMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/pages/SaveDialogForm.h"
 
 namespace k9 {
@@ -36,17 +36,17 @@ CDlgSavePreset::CDlgSavePreset(CWorkSpace* workSpace, int group, QWidget* parent
 void CDlgSavePreset::OnOK() {
     const int slot = m_combo->currentIndex();
     if (slot < 0 || slot >= kSlotCount) {
-        PageMessageBox(this, tr("请选择预设的保存位置！"));
+        AppMessageBox(this, tr("请选择预设的保存位置！"));
         return;
     }
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        PageMessageBox(this, tr("预设名称不能为空！"));
+        AppMessageBox(this, tr("预设名称不能为空！"));
         return;
     }
     if (!m_workSpace || !m_workSpace->SaveCustomPreset(name, m_group, slot)) {
         K9_FAIL("cannot save the preset into slot %d of group %d", slot, m_group);
-        PageMessageBox(this, tr("保存失败！"));
+        AppMessageBox(this, tr("保存失败！"));
         return;
     }
     accept();

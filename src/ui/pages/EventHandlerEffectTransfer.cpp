@@ -10,7 +10,7 @@
 #include "core/model/WorkSpace.h"
 #include "ui/controls/CTipWnd.h"
 #include "ui/pages/EventHandlerEffect.h"
-#include "ui/pages/PageMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 
@@ -63,7 +63,7 @@ bool CEventHandlerEffect::SaveEffectFileToDevice(int slot, const QString& name, 
 bool CEventHandlerEffect::StartEffectFileTransfer(Transfer kind, int target, const QString& name,
                                                   const QString& path) {
     if (!m_ws || !m_ws->IsReady()) {
-        PageMessageBox(m_main, tr("未连接设备"));
+        AppMessageBox(m_main, tr("未连接设备"));
         return false;
     }
     SetVisible(kForbidOperation, true);

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "core/base/ProfileFile.h"
-#include "ui/app/AppMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
 #include "ui/app/WindowSwitcher.h"

@@ -22,12 +22,12 @@ class MainWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dataDir.isValid());
-        SetPageMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
+        SetAppMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
         Launch();
     }
     void TearDown() override {
         Quit();
-        SetPageMessageBoxHook({});
+        SetAppMessageBoxHook({});
     }
 
     void Launch() {

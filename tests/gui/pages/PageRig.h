@@ -28,7 +28,7 @@
 #include "ui/controls/CTipWnd.h"
 #include "ui/controls/ControlUtil.h"
 #include "ui/pages/EventHandlerEffect.h"
-#include "ui/pages/PageMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9::test {
 
@@ -61,14 +61,14 @@ class PageRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        SetPageMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
+        SetAppMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
         m_sim = std::make_shared<CardSimulator>();
         Start();
     }
 
     void TearDown() override {
         Stop();
-        SetPageMessageBoxHook({});
+        SetAppMessageBoxHook({});
         if (ui::CTipWnd* tip = ui::CTipWnd::Current()) delete tip;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The program's message box: the system's caption "提示" and an OK button, modal to `parent`.
+// The program's message box, shared by the main window, the pages and their dialogs: the
+// system's caption "提示" and an OK button, modal to `parent`.
 // UI thread only.
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/app/AppMessageBox.h"
+#include "ui/controls/AppMessageBox.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
