@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
+
+#include "ui/app/DialogFrame.h"
 
 namespace k9 {
 
@@ -40,13 +40,7 @@ QString CDlgDeviceInfo::Info() const {
 }
 
 void CDlgDeviceInfo::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, QColor(0x26, 0x27, 0x2d));
-    p.setPen(QColor(0x3a, 0x3b, 0x42));
-    p.drawPath(path);
+    PaintDialogFrame(this);
 }
 
 }  // namespace k9

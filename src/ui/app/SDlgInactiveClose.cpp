@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
+
+#include "ui/app/DialogFrame.h"
 
 namespace k9 {
 
@@ -42,13 +42,7 @@ void SDlgInactiveClose::closeEvent(QCloseEvent* e) {
 }
 
 void SDlgInactiveClose::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, QColor(0x26, 0x27, 0x2d));
-    p.setPen(QColor(0x3a, 0x3b, 0x42));
-    p.drawPath(path);
+    PaintDialogFrame(this);
 }
 
 }  // namespace k9
