@@ -16,19 +16,9 @@
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
 #include "ui/app/WindowSwitcher.h"
+#include "support/WaitFor.h"
 
 namespace k9test {
-
-// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 class AppFixture : public ::testing::Test {
   protected:

@@ -29,18 +29,9 @@
 #include "ui/controls/ControlUtil.h"
 #include "ui/pages/EventHandlerEffect.h"
 #include "ui/controls/AppMessageBox.h"
+#include "support/WaitFor.h"
 
 namespace k9::test {
-
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Runs `fill` on the modal dialog of type D once it is open (polling the event loop it runs).
 template <class D>

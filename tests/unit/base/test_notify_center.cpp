@@ -10,21 +10,11 @@
 #include "core/base/Events.h"
 #include "core/base/NotifyCenter.h"
 #include "core/base/WindowMessage.h"
+#include "support/WaitFor.h"
 
 using k9::EventParamChanged;
 using k9::EventRecvData;
 using k9::NotifyCenter;
-
-namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 2000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-}  // namespace
 
 TEST(NotifyCenter, SyncHandlersRunBeforeFireReturnsInSubscriptionOrder) {
     QObject a, b;
@@ -57,7 +47,7 @@ TEST(NotifyCenter, QueuedEventsFromAWorkerArriveOnTheUiThread) {
     });
     worker.join();
     EXPECT_EQ(firstByte, -1) << "nothing is delivered before the UI thread runs its loop";
-    ASSERT_TRUE(WaitUntil([&] { return firstByte != -1; }));
+    ASSERT_TRUE(k9test::WaitFor([&] { return firstByte != -1; }));
     EXPECT_EQ(firstByte, 0x9E);
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
 }
@@ -109,7 +99,7 @@ TEST(WindowMessage, PostedFromAWorkerInOrder) {
         k9::PostWindowMessage(&sink, 1125, 7, 1);
     });
     worker.join();
-    ASSERT_TRUE(WaitUntil([&] { return sink.got.size() == 2; }));
+    ASSERT_TRUE(k9test::WaitFor([&] { return sink.got.size() == 2; }));
     EXPECT_EQ(sink.got[0], std::make_tuple(1125u, uintptr_t{3}, intptr_t{33}));
     EXPECT_EQ(sink.got[1], std::make_tuple(1125u, uintptr_t{7}, intptr_t{1}));
     EXPECT_EQ(sink.thread, QCoreApplication::instance()->thread());

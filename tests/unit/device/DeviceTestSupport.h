@@ -12,6 +12,7 @@
 #include "core/base/Log.h"
 #include "core/device/DeviceCommands.h"
 #include "core/device/Protocol.h"
+#include "support/WaitFor.h"
 
 namespace k9test {
 
@@ -62,17 +63,6 @@ inline k9::Frame MakeFrame(std::initializer_list<uint8_t> head) {
 inline k9::Frame Sealed(k9::Frame frame, int length = k9::kFrameLength) {
     frame[length - 1] = k9::CProtocol::ComputeCheckByte(frame.data(), length);
     return frame;
-}
-
-// Runs the event loop until `done` holds or `ms` passed; returns `done()`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
 }
 
 // Milliseconds taken by `work`.

@@ -24,6 +24,7 @@
 #include "core/model/WorkSpace.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorSource.h"
+#include "support/WaitFor.h"
 
 namespace k9::test {
 
@@ -52,16 +53,6 @@ class BulkReceiver : public QObject {
         }
     }
 };
-
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class WorkSpaceTest : public ::testing::Test {
   protected:
