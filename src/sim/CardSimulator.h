@@ -128,6 +128,9 @@ class CardSimulator : public ICommunicateDevice {
     int FrameLengthLocked() const;
     void HandleHostFrameLocked(const Frame& frame);
     bool BuildReplyLocked(const Frame& request, Frame& reply);
+    void SessionReplyLocked(const Frame& request, Frame& reply) const;
+    // The next frame due to the host at `now`: a queued one, else a level report when one is due.
+    bool NextToHostLocked(Clock::time_point now, Frame& frame);
     void ApplyTriplesLocked(const uint8_t* triples, int count, Params& target);
     void ApplyEffectParamsLocked(const Frame& request);
     void HandleSoundLocked(const Frame& request);

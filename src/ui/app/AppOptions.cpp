@@ -26,6 +26,8 @@ AppOptions ParseAppOptions(const QStringList& arguments) {
         };
         if (arg == QLatin1String("--simulate")) {
             o.simulate = true;
+            // Someone watches this card: it should look alive (tests leave it silent).
+            o.simulateActivity = true;
         } else if (arg == QLatin1String("--trace")) {
             o.trace = true;
         } else if (arg == QLatin1String("--data-dir")) {

@@ -16,6 +16,9 @@ struct AppOptions {
     QString language;              // --lang cn|en (overrides the setting; screenshots and tests)
     QStringList unknown;           // arguments we do not know (logged, ignored)
     QString error;                 // a switch that lacks its value
+    // --simulate given on the command line: the simulated card sends levels and turns its own
+    // knob now and then, as a card someone uses would (in-process tests keep it silent).
+    bool simulateActivity = false;
 };
 
 // Parses the arguments after the program name. Both "--opt value" and "--opt=value" are accepted.

@@ -24,6 +24,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
 #include "sim/CardSimulator.h"
+#include "sim/CardSimulatorActivity.h"
 #include "ui/app/AppConstants.h"
 #include "ui/app/AppTranslator.h"
 #include "ui/app/BaseSwitchWindow.h"
@@ -73,6 +74,7 @@ CMainApp::CMainApp(AppOptions options)
 CMainApp::~CMainApp() {
     m_switcher->ReleaseAll();
     m_hideWnd.reset();
+    m_simActivity.reset();
     EndCardConnection();
     DeleteCardLink();
     if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
@@ -132,7 +134,10 @@ bool CMainApp::InitInstance() {
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
     GetSysInfo();
-    return InitCardConnection();
+    if (!InitCardConnection()) return false;
+    if (m_simulator && m_options.simulateActivity)
+        m_simActivity = std::make_unique<CardSimulatorActivity>(m_simulator);
+    return true;
 }
 
 bool CMainApp::InitUi() {
@@ -208,6 +213,7 @@ void CMainApp::EndRun() {
 }
 
 int CMainApp::ExitInstance() {
+    m_simActivity.reset();
     EndCardConnection();
     return 0;
 }

@@ -31,6 +31,7 @@ class CMainHideWnd;
 class CNvAudioProtocol;
 class CWorkSpace;
 class CardSimulator;
+class CardSimulatorActivity;
 class ICommDeviceMgmt;
 class CWindowSwitcher;
 
@@ -127,6 +128,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     QString m_language;
     std::unique_ptr<CNvAudioProtocol> m_protocol;
     std::shared_ptr<CardSimulator> m_simulator;
+    std::unique_ptr<CardSimulatorActivity> m_simActivity;  // --simulate from the command line only
     std::unique_ptr<CHidDeviceBuilder> m_builder;
     ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_builder
     std::unique_ptr<CWorkSpace> m_workspace;

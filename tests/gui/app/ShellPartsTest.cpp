@@ -27,6 +27,8 @@ TEST(AppOptions, Switches) {
     const k9::AppOptions o = k9::ParseAppOptions({"--simulate", "--trace", "--data-dir", "/tmp/x",
                                                   "--screenshot=/tmp/s.png", "-bUpgradeFirmware", "--what"});
     EXPECT_TRUE(o.simulate);
+    EXPECT_TRUE(o.simulateActivity);  // a person watches: the card moves
+    EXPECT_FALSE(k9::AppOptions{}.simulateActivity);
     EXPECT_TRUE(o.trace);
     EXPECT_TRUE(o.upgradeFirmware);
     EXPECT_EQ(o.dataDir, QStringLiteral("/tmp/x"));
