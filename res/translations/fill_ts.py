@@ -30,6 +30,8 @@ EN = {
     "未连接设备": "No device connected",
     "更新程序文件upgrade.exe已经丢失！": "The updater program upgrade.exe is missing!",
     "当前音效:聊天": "Current effect: Chat",
+    # parameter groups and the one preset no button shows
+    "回荡": "Echo", "调音台": "Mixer", "均衡": "Equalizer", "混响": "Reverb", "变声": "Voice change",
     # effect buttons
     "聊天": "Chat", "K歌": "Karaoke", "喊麦": "MC", "男变女": "Female", "女变男": "Male",
     "电话音": "Telephone", "娃娃音": "Baby", "电音": "Auto-tune", "听湿录干": "Wet/Dry",

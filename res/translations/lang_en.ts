@@ -180,6 +180,185 @@
     </message>
 </context>
 <context>
+    <name>builtinNames</name>
+    <message>
+        <source>聊天</source>
+        <translation>Chat</translation>
+    </message>
+    <message>
+        <source>K歌</source>
+        <translation>Karaoke</translation>
+    </message>
+    <message>
+        <source>喊麦</source>
+        <translation>MC</translation>
+    </message>
+    <message>
+        <source>男变女</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>女变男</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>电话音</source>
+        <translation>Telephone</translation>
+    </message>
+    <message>
+        <source>娃娃音</source>
+        <translation>Baby</translation>
+    </message>
+    <message>
+        <source>电音</source>
+        <translation>Auto-tune</translation>
+    </message>
+    <message>
+        <source>听湿录干</source>
+        <translation>Wet/Dry</translation>
+    </message>
+    <message>
+        <source>自定义1</source>
+        <translation>User 1</translation>
+    </message>
+    <message>
+        <source>自定义2</source>
+        <translation>User 2</translation>
+    </message>
+    <message>
+        <source>自定义3</source>
+        <translation>User 3</translation>
+    </message>
+    <message>
+        <source>自定义4</source>
+        <translation>User 4</translation>
+    </message>
+    <message>
+        <source>自定义5</source>
+        <translation>User 5</translation>
+    </message>
+    <message>
+        <source>自定义6</source>
+        <translation>User 6</translation>
+    </message>
+    <message>
+        <source>自定义7</source>
+        <translation>User 7</translation>
+    </message>
+    <message>
+        <source>自定义8</source>
+        <translation>User 8</translation>
+    </message>
+    <message>
+        <source>自定义9</source>
+        <translation>User 9</translation>
+    </message>
+    <message>
+        <source>自定义10</source>
+        <translation>User 10</translation>
+    </message>
+    <message>
+        <source>自定义11</source>
+        <translation>User 11</translation>
+    </message>
+    <message>
+        <source>自定义12</source>
+        <translation>User 12</translation>
+    </message>
+    <message>
+        <source>自定义13</source>
+        <translation>User 13</translation>
+    </message>
+    <message>
+        <source>自定义14</source>
+        <translation>User 14</translation>
+    </message>
+    <message>
+        <source>自定义15</source>
+        <translation>User 15</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>明亮</source>
+        <translation>Bright</translation>
+    </message>
+    <message>
+        <source>磁性</source>
+        <translation>Rich</translation>
+    </message>
+    <message>
+        <source>温暖</source>
+        <translation>Warm</translation>
+    </message>
+    <message>
+        <source>大众</source>
+        <translation>Popular</translation>
+    </message>
+    <message>
+        <source>动圈麦</source>
+        <translation>Dyn.</translation>
+    </message>
+    <message>
+        <source>动圈麦2</source>
+        <translation>Dyn. 2</translation>
+    </message>
+    <message>
+        <source>专业歌手</source>
+        <translation>Pro singer</translation>
+    </message>
+    <message>
+        <source>业余歌手</source>
+        <translation>Amateur</translation>
+    </message>
+    <message>
+        <source>现场表演</source>
+        <translation>Live show</translation>
+    </message>
+    <message>
+        <source>说唱表演</source>
+        <translation>Rap</translation>
+    </message>
+    <message>
+        <source>歌手1</source>
+        <translation>Singer 1</translation>
+    </message>
+    <message>
+        <source>歌手2</source>
+        <translation>Singer 2</translation>
+    </message>
+    <message>
+        <source>歌手3</source>
+        <translation>Singer 3</translation>
+    </message>
+    <message>
+        <source>魔兽音</source>
+        <translation>Monster</translation>
+    </message>
+    <message>
+        <source>回荡</source>
+        <translation>Echo</translation>
+    </message>
+    <message>
+        <source>调音台</source>
+        <translation>Mixer</translation>
+    </message>
+    <message>
+        <source>均衡</source>
+        <translation>Equalizer</translation>
+    </message>
+    <message>
+        <source>混响</source>
+        <translation>Reverb</translation>
+    </message>
+    <message>
+        <source>变声</source>
+        <translation>Voice change</translation>
+    </message>
+</context>
+<context>
     <name>deviceInfo</name>
     <message>
         <source>设备信息</source>

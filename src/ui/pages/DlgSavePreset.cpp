@@ -11,17 +11,14 @@
 #include "core/model/WorkSpace.h"
 #include "ui/controls/AppMessageBox.h"
 #include "ui/pages/SaveDialogForm.h"
+#include "ui/pages/ShownNames.h"
 
 namespace k9 {
 
 CDlgSavePreset::CDlgSavePreset(CWorkSpace* workSpace, int group, QWidget* parent)
     : ui::SDlgBase(parent), m_workSpace(workSpace), m_group(group) {
     setObjectName(QStringLiteral("XML_SAVEPRESET"));
-    const QString groupName =
-        group >= 0 && group < kGroupCount
-            ? QCoreApplication::translate("ParamGroup", GroupTable()[size_t(group)].name)
-            : QString();
-    const QString title = tr("保存预设-%1").arg(groupName);
+    const QString title = tr("保存预设-%1").arg(ShownGroupName(group));
     setWindowTitle(title);
     TitleLabel()->setText(title);
     OkButton()->setText(tr("保存"));

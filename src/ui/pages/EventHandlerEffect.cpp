@@ -14,6 +14,7 @@
 #include "ui/controls/CTipWnd.h"
 #include "ui/controls/ControlUtil.h"
 #include "ui/controls/NvEQ.h"
+#include "ui/controls/NvProgressEX1.h"
 #include "ui/controls/SMoveThumb.h"
 #include "ui/pages/EffectPageBindings.h"
 #include "ui/pages/ICloudEffectList.h"
@@ -36,6 +37,16 @@ constexpr const char* kForbidOperation = "forbid_operation";
 // A click on a button that checks itself is undone: only the page decides what is checked.
 void UndoSelfToggle(QAbstractButton* b) {
     if (b && binder_widgets::TogglesItself(b)) b->setChecked(!b->isChecked());
+}
+
+// Without a card no level reports come: the meter sinks to 0 on its own instead of freezing at
+// the last level under the overlay.
+void ResetMeter(QWidget* meter) {
+    if (auto* sinking = qobject_cast<ui::NvProgressEX1*>(meter)) {
+        sinking->ArmFallOff();
+    } else {
+        binder_widgets::SetBarValue(meter, 0);
+    }
 }
 
 }  // namespace
@@ -275,8 +286,8 @@ void CEventHandlerEffect::OnDeviceChanged() {
     const bool ready = m_ws && m_ws->IsReady();
     SetVisible("forbid_device_conn_status", !ready);
     if (!ready) {
-        binder_widgets::SetBarValue(ui::FindById(m_main, kMeterMic), 0);
-        binder_widgets::SetBarValue(ui::FindById(m_main, kMeterAccomp), 0);
+        ResetMeter(ui::FindById(m_main, kMeterMic));
+        ResetMeter(ui::FindById(m_main, kMeterAccomp));
     }
 }
 

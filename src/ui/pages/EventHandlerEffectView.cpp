@@ -8,6 +8,7 @@
 #include "ui/pages/EventHandlerEffect.h"
 #include "ui/pages/IEffectHotkeys.h"
 #include "ui/pages/IEffectTree.h"
+#include "ui/pages/ShownNames.h"
 
 namespace k9 {
 
@@ -87,7 +88,8 @@ void CEventHandlerEffect::RefreshEffectState() {
 }
 
 void CEventHandlerEffect::ApplyEffectTitle(const QString& name) {
-    if (QWidget* title = Named("txt_eff_title")) binder_widgets::SetText(title, tr("当前音效：%1").arg(name));
+    if (QWidget* title = Named("txt_eff_title"))
+        binder_widgets::SetText(title, tr("当前音效：%1").arg(ShownName(name)));
 }
 
 void CEventHandlerEffect::RefreshEffectNames() {
@@ -105,8 +107,9 @@ void CEventHandlerEffect::RefreshEffectNames() {
         }
         const QString hotkey = m_hotkeys ? m_hotkeys->HotkeyText(kEffectButtonFirst + i) : QString();
         const QString full = hotkey.isEmpty() ? name : QStringLiteral("%1(%2)").arg(name, hotkey);
-        b->setToolTip(full);
-        b->setText(ShortEffectText(full));
+        const QString shown = ShownName(full);
+        b->setToolTip(shown);
+        b->setText(ShortEffectText(shown));
         if (!b->isChecked()) continue;
         ApplyEffectTitle(full);
         // The current effect carries the button's name. Renaming goes through ApplyEffectRecord,
@@ -129,7 +132,7 @@ void CEventHandlerEffect::RefreshPresetNames() {
             const size_t index = size_t(first + s);
             const size_t button = size_t(first + s - 1);  // preset number n is button n − 1 of the group
             if (index >= list.size() || button >= buttons.size() || !buttons[button]) continue;
-            const QString name = list[index].Name();
+            const QString name = ShownName(list[index].Name());
             if (name.isEmpty()) continue;
             buttons[button]->setToolTip(name);
             buttons[button]->setText(ShortPresetText(name));
