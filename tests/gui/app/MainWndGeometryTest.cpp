@@ -81,6 +81,24 @@ TEST_F(MainWndGeometry, KnobDotStartsAtTheLowerLeftEndOfTheScale) {
     EXPECT_EQ(k->DotPos(), QPoint(int(41 - std::cos(d) * 25), int(40 + std::sin(d) * 25)));
 }
 
+// Where knob boxes have to share room (the reverb page), only their empty corners overlap: every
+// ring stays whole inside its area and clear of its neighbours.
+TEST_F(MainWndGeometry, KnobRingsFitTheirAreaAndDoNotTouch) {
+    for (int a : kKnobIds) {
+        ui::NvRotaryKnob* k = Knob(a);
+        if (k->isHidden()) continue;
+        const QPoint c = k->mapTo(k->parentWidget(), k->Centre());
+        const QRect ring(c.x() - 32, c.y() - 32, 64, 64);
+        EXPECT_TRUE(k->parentWidget()->rect().contains(ring)) << a;
+        for (int b : kKnobIds) {
+            ui::NvRotaryKnob* other = Knob(b);
+            if (b == a || other->isHidden() || other->parentWidget() != k->parentWidget()) continue;
+            const QPoint d = c - other->mapTo(other->parentWidget(), other->Centre());
+            EXPECT_GT(std::hypot(d.x(), d.y()), 64.0) << a << " " << b;
+        }
+    }
+}
+
 TEST_F(MainWndGeometry, EqDisplayHasNoMarginsAndStartsAt20Hz) {
     auto* eq = m_root.findChild<ui::NvEQ*>(QStringLiteral("eq_curve"));
     ASSERT_NE(eq, nullptr);
