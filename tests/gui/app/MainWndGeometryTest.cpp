@@ -46,6 +46,8 @@ struct KnobClick {
     QPoint dot;  // where the mapping puts the dot, 25 pixels from the centre
 };
 
+void PrintTo(const KnobClick& c, std::ostream* os) { *os << c.at.x() << "," << c.at.y(); }
+
 class KnobClickTest : public MainWndGeometry, public ::testing::WithParamInterface<KnobClick> {};
 
 TEST_P(KnobClickTest, ValueFollowsTheDescribedGeometry) {

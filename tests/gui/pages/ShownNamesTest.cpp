@@ -16,6 +16,8 @@ struct Case {
     const char* cn;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.en; }
+
 class ShownNames : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ShownNames, TranslatesBuiltInNamesOnly) {
@@ -39,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Names, ShownNames,
                                            Case{"聊天2", "聊天2", "聊天2"},             // only whole names
                                            Case{"磁性(a)(b)", "磁性(a)(b)", "磁性(a)(b)"},
                                            Case{"保存", "保存", "保存"},  // a window text, not a name
-                                           Case{"", "", ""}));
+                                           Case{"", "", ""}),
+                         [](const auto& info) { return "N" + std::to_string(info.index); });
 
 TEST(ShownGroupName, NamesTheGroupsAndNothingElse) {
     std::unique_ptr<QTranslator> t = k9::InstallTranslation(QStringLiteral("en"));
