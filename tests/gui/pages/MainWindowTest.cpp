@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 
 #include "gui/pages/PageRig.h"
 #include "ui/app/MainApp.h"
@@ -17,6 +19,19 @@
 
 namespace k9::test {
 namespace {
+
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(int* paints) : m_paints(paints) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++*m_paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    int* m_paints;
+};
 
 class MainWindow : public ::testing::Test {
   protected:
@@ -122,6 +137,61 @@ TEST_F(MainWindow, UnplugAndReplugDriveTheDeviceOverlay) {
     Sim()->Replug();
     ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_device_conn_status"); }));
     EXPECT_TRUE(m_app->WorkSpace()->IsReady());
+}
+
+// The card stops answering: the write waits out its three timeouts on the card worker while the
+// window goes on painting and the knob goes on turning; an unplug then leads to the usual overlay.
+TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
+    constexpr qint64 kMaxGapMs = 50;
+    CWorkSpace* ws = m_app->WorkSpace();
+    ASSERT_TRUE(Window()->isVisible());
+    bool finished = false;
+    bool written = true;
+    QObject::connect(ws, &CWorkSpace::FlushFinished, Window(), [&](bool ok) {
+        if (finished) return;
+        finished = true;
+        written = ok;
+    });
+    int paints = 0;
+    PaintCounter counter(&paints);
+    Window()->installEventFilter(&counter);
+
+    Sim()->DropReplies(1000);
+    QElapsedTimer clock;
+    clock.start();
+    UserMoves(8000, 2);
+    ASSERT_TRUE(WaitFor([&] { return ws->IsFlushInFlight(); }, 1000));  // the write is on the worker
+
+    qint64 last = clock.elapsed();
+    qint64 worst = 0;
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+        Window()->update();
+        if (now > 500 * (turns + 1) && turns < 3) UserMoves(8000, 3 + turns++);
+    });
+    tick.start();
+    ASSERT_TRUE(WaitFor([&] { return finished; }, 10000));
+    tick.stop();
+    Window()->removeEventFilter(&counter);
+
+    EXPECT_FALSE(written);
+    EXPECT_GE(clock.elapsed(), 4000);  // three attempts of 1500 ms
+    EXPECT_LT(worst, kMaxGapMs) << "the event loop was blocked";
+    EXPECT_GT(paints, 10);
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(Text(6000), "5");
+    EXPECT_EQ(ws->Value(kParamMicVolume), 5);
+    EXPECT_EQ(ws->PendingChanges().count(kParamMicVolume), 1u);  // kept for the next write
+
+    Sim()->UnplugNow();
+    ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); }));
+    EXPECT_FALSE(ws->IsReady());
+    EXPECT_FALSE(m_app->IsCardConnected());
 }
 
 TEST_F(MainWindow, SavedPresetAndEffectSurviveARestart) {
