@@ -33,8 +33,9 @@ bool CMainApp::InitCardConnection() {
     }
 
     // 2. Protocol, builder and manager, workspace, connection.
-    m_card =
-        std::make_unique<CCardStack>(std::move(source), CCardStack::Options{SettingsFile(), m_options.trace});
+    CCardStack::Options options{SettingsFile(), m_options.trace};
+    options.cardWorker = true;  // the window never waits for a parameter write
+    m_card = std::make_unique<CCardStack>(std::move(source), options);
     m_deviceMgr = m_card->DeviceMgmt();
 
     // 3. The first connection attempt; a missing card is not an error.

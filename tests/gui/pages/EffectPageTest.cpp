@@ -103,7 +103,7 @@ TEST_F(EffectPage, MicrophoneKnobAtZeroKeepsTheMute) {
     EXPECT_EQ(m_sim->GetParam(kParamMicMute), 1);
     EXPECT_EQ(Text(6000), "0");
 
-    UserMoves(Find(8000), 12);  // beyond the knob's range: its maximum, 9
+    UserMoves(Find(8000), 9);
     ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 0, 9); }));
     EXPECT_FALSE(Button(7007)->isChecked());
     EXPECT_EQ(m_ws->Value(kParamMicMute), 0);

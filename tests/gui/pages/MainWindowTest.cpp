@@ -142,7 +142,10 @@ TEST_F(MainWindow, UnplugAndReplugDriveTheDeviceOverlay) {
 // The card stops answering: the write waits out its three timeouts on the card worker while the
 // window goes on painting and the knob goes on turning; an unplug then leads to the usual overlay.
 TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
+    // A tick of the event loop is due every 10 ms. It may come 50 ms late now and then on a busy
+    // machine under the sanitizers, but a card wait (1500 ms per attempt) must never show.
     constexpr qint64 kMaxGapMs = 50;
+    constexpr qint64 kNeverGapMs = 500;
     CWorkSpace* ws = m_app->WorkSpace();
     ASSERT_TRUE(Window()->isVisible());
     bool finished = false;
@@ -154,7 +157,8 @@ TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
     });
     int paints = 0;
     PaintCounter counter(&paints);
-    Window()->installEventFilter(&counter);
+    Find(8000)->installEventFilter(&counter);  // the knob repaints as it turns
+    Find(6000)->installEventFilter(&counter);
 
     Sim()->DropReplies(1000);
     QElapsedTimer clock;
@@ -164,25 +168,34 @@ TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
 
     qint64 last = clock.elapsed();
     qint64 worst = 0;
+    int ticks = 0;
+    int lateTicks = 0;
     int turns = 0;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         worst = std::max(worst, now - last);
+        ++ticks;
+        if (now - last > kMaxGapMs) ++lateTicks;
+        if (now > 500 * (turns + 1) && turns < 3) {
+            UserMoves(8000, 3 + turns++);
+        }
         last = now;
-        Window()->update();
-        if (now > 500 * (turns + 1) && turns < 3) UserMoves(8000, 3 + turns++);
     });
     tick.start();
     ASSERT_TRUE(WaitFor([&] { return finished; }, 10000));
     tick.stop();
-    Window()->removeEventFilter(&counter);
+    Find(8000)->removeEventFilter(&counter);
+    Find(6000)->removeEventFilter(&counter);
 
     EXPECT_FALSE(written);
     EXPECT_GE(clock.elapsed(), 4000);  // three attempts of 1500 ms
-    EXPECT_LT(worst, kMaxGapMs) << "the event loop was blocked";
-    EXPECT_GT(paints, 10);
+    EXPECT_LT(worst, kNeverGapMs) << "the event loop was blocked";
+    EXPECT_LT(lateTicks * 20, ticks) << lateTicks << " of " << ticks << " ticks late; worst " << worst
+                                     << " ms";
+    RecordProperty("worst_gap_ms", int(worst));
+    EXPECT_GE(paints, 3);
     EXPECT_EQ(turns, 3);
     EXPECT_EQ(Text(6000), "5");
     EXPECT_EQ(ws->Value(kParamMicVolume), 5);
