@@ -290,13 +290,7 @@ ExitCode CCliCommands::SaveEffect(CWorkSpace& ws, QString* error) {
         return Done(ws, ws.SaveCustomEffect(int(CWorkSpace::EffectKind::kMine), slot, m_name),
                     QStringLiteral("保存音效失败"), error);
     }
-    if (!ws.SaveCustomEffect(int(CWorkSpace::EffectKind::kCard), slot, m_name)) {
-        return Failure(error, QStringLiteral("保存音效失败"));
-    }
-    EffectRecord record = ws.CardEffects()[size_t(9 + slot)];
-    // The card stores only effects marked as made on the computer.
-    if (record.values[kParamEffectNumber] < 0x40) record.values[kParamEffectNumber] |= 0x40;
-    return Done(ws, ws.SendEffectValues(slot + 1, record), QStringLiteral("保存到设备失败"), error);
+    return Done(ws, ws.SaveEffectToCard(slot, m_name), QStringLiteral("保存到设备失败"), error);
 }
 
 ExitCode CCliCommands::Upload(CCliSession& session, QString* error) {

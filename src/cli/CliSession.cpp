@@ -3,11 +3,11 @@
 #include "core/base/AppBase.h"
 #include "core/base/Log.h"
 #include "core/base/ProfileFile.h"
-#include "core/device/FrameTracer.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
+#include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
 #include "platform/HidrawDeviceSource.h"
 #include "sim/CardSimulator.h"
@@ -15,8 +15,7 @@
 
 namespace k9 {
 
-CCliSession::CCliSession(const CliOptions& options) : m_protocol(std::make_unique<CNvAudioProtocol>()) {
-    if (options.trace) EnableFrameTrace(*m_protocol);
+CCliSession::CCliSession(const CliOptions& options) {
     std::unique_ptr<IDeviceSource> source;
     if (options.simulate) {
         m_simulator = std::make_shared<CardSimulator>();
@@ -24,33 +23,26 @@ CCliSession::CCliSession(const CliOptions& options) : m_protocol(std::make_uniqu
     } else {
         source = std::make_unique<CHidrawDeviceSource>();
     }
-    m_builder = std::make_unique<CHidDeviceBuilder>(std::move(source));
-    m_builder->CreateDeviceMgmt(m_protocol.get());
-
     CAppBase folders(options.dataDir);
     ProfileFile settings(folders.SettingsFile());
     settings.CreateIfMissing();
-    CHidDeviceBuilder* builder = m_builder.get();
-    m_workspace = std::make_unique<CWorkSpace>(
-        m_protocol.get(), [builder] { return builder->GetDeviceMgmt(); }, folders.SettingsFile());
-    m_workspace->SetEventSender(&m_eventSender);
-    m_connection = std::make_unique<CCardConnection>(*m_builder, *m_workspace);
+    m_card = std::make_unique<CCardStack>(std::move(source),
+                                          CCardStack::Options{folders.SettingsFile(), options.trace});
+    m_card->WorkSpace().SetEventSender(&m_eventSender);
 }
 
-CCliSession::~CCliSession() {
-    m_protocol->SetBulkReceiver(nullptr);
-    m_protocol->WaitBulkSend();
-    m_connection.reset();
-    m_workspace.reset();
-    m_builder.reset();  // disconnects before the protocol goes
-}
+CCliSession::~CCliSession() = default;
+
+CWorkSpace& CCliSession::WorkSpace() { return m_card->WorkSpace(); }
+CNvAudioProtocol& CCliSession::Protocol() { return m_card->Protocol(); }
+CHidDeviceBuilder& CCliSession::Builder() { return m_card->Builder(); }
 
 ExitCode CCliSession::Open(QString* error) {
-    if (m_connection->ConnectAtStart()) {
+    if (m_card->Connection().ConnectAtStart()) {
         m_open = true;
         return ExitCode::kOk;
     }
-    ICommDeviceMgmt* mgmt = m_builder->GetDeviceMgmt();
+    ICommDeviceMgmt* mgmt = m_card->DeviceMgmt();
     if (mgmt != nullptr && mgmt->IsConnected()) {
         *error = QStringLiteral("读取设备状态失败 (the card did not answer the session request)");
         return ExitCode::kFailure;
@@ -62,10 +54,10 @@ ExitCode CCliSession::Open(QString* error) {
 bool CCliSession::Close() {
     if (!m_open) return true;
     m_open = false;
-    const bool flushed = m_workspace->FlushPending();
+    const bool flushed = m_card->WorkSpace().FlushPending();
     // An unanswered close leaves nothing unsent, so it does not fail the run.
-    if (!m_workspace->CloseSession()) K9_FAIL("the card did not answer the end of the session");
-    if (ICommDeviceMgmt* mgmt = m_builder->GetDeviceMgmt()) mgmt->Disconnect();
+    if (!m_card->WorkSpace().CloseSession()) K9_FAIL("the card did not answer the end of the session");
+    if (ICommDeviceMgmt* mgmt = m_card->DeviceMgmt()) mgmt->Disconnect();
     return flushed;
 }
 

@@ -12,7 +12,7 @@
 namespace k9 {
 
 class CardSimulator;
-class CCardConnection;
+class CCardStack;
 class CHidDeviceBuilder;
 class CNvAudioProtocol;
 class CWorkSpace;
@@ -31,17 +31,14 @@ class CCliSession {
     // False when a change did not reach the card.
     bool Close();
 
-    CWorkSpace& WorkSpace() { return *m_workspace; }
-    CNvAudioProtocol& Protocol() { return *m_protocol; }
-    CHidDeviceBuilder& Builder() { return *m_builder; }
+    CWorkSpace& WorkSpace();
+    CNvAudioProtocol& Protocol();
+    CHidDeviceBuilder& Builder();
     QObject* EventSender() { return &m_eventSender; }
 
   private:
     std::shared_ptr<CardSimulator> m_simulator;
-    std::unique_ptr<CNvAudioProtocol> m_protocol;
-    std::unique_ptr<CHidDeviceBuilder> m_builder;
-    std::unique_ptr<CWorkSpace> m_workspace;
-    std::unique_ptr<CCardConnection> m_connection;
+    std::unique_ptr<CCardStack> m_card;
     QObject m_eventSender;
     bool m_open = false;
 };

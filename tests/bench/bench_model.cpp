@@ -15,6 +15,7 @@
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
+#include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorSource.h"
@@ -40,14 +41,11 @@ struct Figures {
 
 Figures Play(int changes, int intervalMs, int pauseUs) {
     auto sim = std::make_shared<CardSimulator>();
-    CNvAudioProtocol protocol;
-    CHidDeviceBuilder builder(std::make_unique<CardSimulatorSource>(sim));
-    builder.CreateDeviceMgmt(&protocol);
     QTemporaryDir dir;
-    CWorkSpace ws(
-        &protocol, [&] { return builder.GetDeviceMgmt(); }, dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
-    CCardConnection connection(builder, ws);
-    if (!connection.ConnectAtStart()) {
+    CCardStack stack(std::make_unique<CardSimulatorSource>(sim),
+                     CCardStack::Options{dir.filePath(QStringLiteral("NVK9MAXCFG.db")), false});
+    CWorkSpace& ws = stack.WorkSpace();
+    if (!stack.Connection().ConnectAtStart()) {
         std::fprintf(stderr, "bench_model: the simulated card did not connect\n");
         std::exit(1);
     }
@@ -80,7 +78,7 @@ Figures Play(int changes, int intervalMs, int pauseUs) {
     f.processCpuUs = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1e6 / changes;
     f.setParamCpuUs = inSetParam * 1e6 / changes;
     f.frames = sim->FramesFromHost(CMD_SET_PARAMS).size() + sim->FramesFromHost(CMD_SET_EFFECT_PARAMS).size();
-    builder.GetDeviceMgmt()->Disconnect();
+    stack.DeviceMgmt()->Disconnect();
     return f;
 }
 

@@ -1,14 +1,15 @@
 #include "core/model/WorkSpace.h"
 
 #include <QFileInfo>
+#include <QMetaMethod>
 
 #include "core/base/Log.h"
 #include "core/base/NotifyCenter.h"
+#include "core/device/CardWorker.h"
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/device/ICommunicateDevice.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/device/VidPid.h"
-#include "core/model/IParamBinder.h"
 #include "core/model/ParamPackets.h"
 #include "core/model/WorkSpaceRecords.h"
 
@@ -148,6 +149,7 @@ bool CWorkSpace::ReadDeviceState() {
 }
 
 void CWorkSpace::ApplyFullState(const uint8_t* reply) {
+    Batch batch(*this);
     // The card's state replaces whatever was still waiting to be sent.
     m_pending.clear();
     const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
@@ -155,24 +157,17 @@ void CWorkSpace::ApplyFullState(const uint8_t* reply) {
         if (t.id == kParamEffectNumber) {
             const int effect = t.value > kMaxCardEffectNumber ? 8 : t.value;
             ApplyEffectRecord(m_cardEffects[size_t(effect)]);
-            if (m_binder != nullptr) {
+            if (HasViews()) {
                 EventParamChanged event;
                 event.values = {{kParamEffectNumber, effect}};
                 FireSync(event);
             }
         } else if (t.id < kParamCount) {
             StoreValue(t.id, t.value);
-            if (t.id == kParamMicVolume && t.value != 0) {
-                StoreValue(kParamMicMute, 0);
-                ShowOnControl(kParamMicMute, 0);
-            }
-            ShowOnControl(t.id, t.value);
+            if (t.id == kParamMicVolume) ApplySideRules(t.id, t.value, Origin::kCard);
         }
     }
-    for (int id : {kParamMicBoost, kParamAccompBoost}) {
-        StoreValue(id, 0);
-        ShowOnControl(id, 0);
-    }
+    for (int id : {kParamMicBoost, kParamAccompBoost}) StoreValue(id, 0);
 }
 
 bool CWorkSpace::CloseSession() {
@@ -196,6 +191,7 @@ void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
     }
     if (frame[kCmdOffset] != CMD_PARAM_NOTIFY) return;
 
+    Batch batch(*this);
     const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
     const std::vector<ParamValue> triples = ReadTriples(frame, 4, 5, frameLength);
     EventParamChanged changed;
@@ -214,19 +210,12 @@ void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
             K9_FAIL("0x9E frame with parameter id %d dropped from there on", t.id);
             return;
         }
-        if (t.id == kParamOneKeyNoise) {
-            StoreValue(kParamNoiseLevel, t.value != 0 ? kNoiseLevelOn : kNoiseLevelOff);
-            ShowOnControl(kParamNoiseLevel, Value(kParamNoiseLevel));
-            EventForbidNoiseReductionLevelParam forbid;
-            forbid.on = t.value != 0;
-            FireSync(forbid);
-        }
-        if (t.id == kParamMicVolume && t.value != 0) StoreValue(kParamMicMute, 0);
         StoreValue(t.id, t.value);
-        ShowOnControl(t.id, t.value);
+        ApplySideRules(t.id, t.value, Origin::kCard);
         changed.values.emplace_back(t.id, t.value);
     }
-    RefreshControls();
+    // The card may have changed what the refreshed controls show without naming it.
+    MarkRefresh();
     if (!triples.empty()) FireSync(changed);
     if (clearPresets) FireQueued(std::make_unique<EventClearPresetBtnStatu>());
 }
@@ -241,46 +230,58 @@ bool CWorkSpace::SetParam(int id, int value) {
         return false;
     }
     if (m_current.values[size_t(id)] == value) return true;
+    Batch batch(*this);
     StoreValue(id, value);
+    // Without a synchronised card the model follows alone; the next state read replaces it.
     if (!IsReady()) return true;
     m_pending[id] = value;
+    ApplySideRules(id, value, Origin::kProgram);
+    ScheduleFlush();
+    return true;
+}
+
+void CWorkSpace::ApplySideRules(int id, int value, Origin origin) {
     switch (id) {
         case kParamMicVolume:
+            // Only a volume above 0 unmutes; the card does the same on its own, so it is not sent.
             if (value != 0) StoreValue(kParamMicMute, 0);
             break;
         case kParamOneKeyNoise: {
+            // The level follows the switch in the model only.
             StoreValue(kParamNoiseLevel, value != 0 ? kNoiseLevelOn : kNoiseLevelOff);
-            ShowOnControl(kParamNoiseLevel, Value(kParamNoiseLevel));
             EventForbidNoiseReductionLevelParam forbid;
             forbid.on = value != 0;
             FireSync(forbid);
-            EventForbidOpreateWindow operate;
-            FireSync(operate);
+            if (origin == Origin::kProgram) {
+                EventForbidOpreateWindow operate;
+                FireSync(operate);
+            }
             break;
         }
         case kParamMicBoost:
         case kParamAccompBoost:
         case kParamInternalPlayback:
         case kParamVocalRemoval:
-        case kParamDucking: {
-            EventForbidOpreateWindow operate;
-            FireSync(operate);
+        case kParamDucking:
+            if (origin == Origin::kProgram) {
+                EventForbidOpreateWindow operate;
+                FireSync(operate);
+            }
             break;
-        }
         case kParamScale:
-            m_pending[kParamKey] = Value(kParamKey);
+            // Scale and key always travel together.
+            if (origin == Origin::kProgram) m_pending[kParamKey] = Value(kParamKey);
             break;
         case kParamKey:
-            m_pending[kParamScale] = Value(kParamScale);
+            if (origin == Origin::kProgram) m_pending[kParamScale] = Value(kParamScale);
             break;
         default:
             break;
     }
-    ScheduleFlush();
-    return true;
 }
 
 void CWorkSpace::OnControlChanged(int paramId, int value) {
+    Batch batch(*this);
     SetParam(paramId, value);
     if (IsEqBand(paramId)) {
         EventParamChanged event;
@@ -314,28 +315,25 @@ void CWorkSpace::ScheduleFlush() {
         return;
     }
     m_lastFlushMs = now;
-    FlushPending(kTargetRunning);
+    FlushRunning();
 }
 
 void CWorkSpace::OnFlushTimer() {
     m_flushTimer.stop();
     m_lastFlushMs = NowMs();
-    FlushPending(kTargetRunning);
+    FlushRunning();
 }
 
-bool CWorkSpace::FlushPending(int target) {
-    if (m_pending.empty()) return true;
-    if (m_protocol == nullptr) return false;
-    std::vector<ParamValue> plain, effect;
-    for (const auto& [id, value] : m_pending) (IsEffectParam(id) ? effect : plain).push_back({id, value});
+CWorkSpace::FlushPlan CWorkSpace::PlanFlush(int target) const {
+    FlushPlan plan;
+    for (const auto& [id, value] : m_pending)
+        (IsEffectParam(id) ? plan.effect : plan.plain).push_back({id, value});
     const int frameLength = m_protocol->GetFrameLength();
-
-    const bool plainSent = plain.empty() || m_protocol->SendFrames(BuildParamPackets(
-                                                CMD_SET_PARAMS, 0, std::nullopt, plain, frameLength));
-
-    bool effectSent = true;
-    if (!effect.empty()) {
-        const bool onlyEffectNumber = effect.size() == 1 && effect[0].id == kParamEffectNumber;
+    if (!plan.plain.empty()) {
+        plan.plainFrames = BuildParamPackets(CMD_SET_PARAMS, 0, std::nullopt, plan.plain, frameLength);
+    }
+    if (!plan.effect.empty()) {
+        const bool onlyEffectNumber = plan.effect.size() == 1 && plan.effect[0].id == kParamEffectNumber;
         int lead = Value(kParamEffectNumber);
         if (target == kTargetRunning) {
             if (!onlyEffectNumber) lead |= kEffectBit;
@@ -343,42 +341,116 @@ bool CWorkSpace::FlushPending(int target) {
             lead = m_pending.at(kParamEffectNumber);
         }
         std::vector<ParamValue> others;
-        for (const ParamValue& v : effect) {
+        for (const ParamValue& v : plan.effect) {
             if (v.id != kParamEffectNumber) others.push_back(v);
         }
-        effectSent = m_protocol->SendFrames(BuildParamPackets(CMD_SET_EFFECT_PARAMS, uint8_t(target),
-                                                              ParamValue{kParamEffectNumber, lead}, others,
-                                                              frameLength));
+        plan.effectFrames = BuildParamPackets(CMD_SET_EFFECT_PARAMS, uint8_t(target),
+                                              ParamValue{kParamEffectNumber, lead}, others, frameLength);
     }
-    // Only acknowledged changes leave the queue: a failed part is sent again with the next flush.
-    for (const auto& list : {std::make_pair(plainSent, &plain), std::make_pair(effectSent, &effect)}) {
+    return plan;
+}
+
+void CWorkSpace::SendPlan(CNvAudioProtocol& protocol, FlushPlan& plan) {
+    plan.plainSent = plan.plainFrames.empty() || protocol.SendFrames(plan.plainFrames);
+    plan.effectSent = plan.effectFrames.empty() || protocol.SendFrames(plan.effectFrames);
+}
+
+bool CWorkSpace::FinishFlush(const FlushPlan& plan) {
+    // Only acknowledged changes leave the queue (and only while nothing newer replaced them): a
+    // failed part is sent again with the next flush.
+    for (const auto& list :
+         {std::make_pair(plan.plainSent, &plan.plain), std::make_pair(plan.effectSent, &plan.effect)}) {
         if (!list.first) continue;
-        for (const ParamValue& v : *list.second) m_pending.erase(v.id);
+        for (const ParamValue& v : *list.second) {
+            auto it = m_pending.find(v.id);
+            if (it != m_pending.end() && it->second == v.value) m_pending.erase(it);
+        }
     }
-    if (!plainSent || !effectSent) {
-        K9_FAIL("parameter write failed (0x94 %s, 0x96 %s); %zu changes kept", plainSent ? "ok" : "failed",
-                effectSent ? "ok" : "failed", m_pending.size());
+    if (!plan.plainSent || !plan.effectSent) {
+        K9_FAIL("parameter write failed (0x94 %s, 0x96 %s); %zu changes kept",
+                plan.plainSent ? "ok" : "failed", plan.effectSent ? "ok" : "failed", m_pending.size());
     }
-    return plainSent && effectSent;
+    return plan.plainSent && plan.effectSent;
+}
+
+bool CWorkSpace::FlushPending(int target) {
+    if (m_pending.empty()) return true;
+    if (m_protocol == nullptr) return false;
+    FlushPlan plan = PlanFlush(target);
+    SendPlan(*m_protocol, plan);
+    return FinishFlush(plan);
+}
+
+void CWorkSpace::FlushRunning() {
+    if (m_worker == nullptr) {
+        FlushPending(kTargetRunning);
+        return;
+    }
+    // One write on the card worker at a time; changes made meanwhile wait in the pending map and
+    // go out together when it is done.
+    if (m_flushInFlight) {
+        m_flushAgain = true;
+        return;
+    }
+    if (m_pending.empty() || m_protocol == nullptr) return;
+    auto plan = std::make_shared<FlushPlan>(PlanFlush(kTargetRunning));
+    CNvAudioProtocol* protocol = m_protocol;
+    const bool posted = m_worker->Post(
+        [protocol, plan] {
+            SendPlan(*protocol, *plan);
+            return plan->plainSent && plan->effectSent;
+        },
+        this, [this, plan](bool) { OnFlushDone(*plan); });
+    m_flushInFlight = posted;
+    if (!posted) FlushPending(kTargetRunning);
+}
+
+void CWorkSpace::OnFlushDone(const FlushPlan& plan) {
+    m_flushInFlight = false;
+    FinishFlush(plan);
+    if (m_flushAgain) {
+        m_flushAgain = false;
+        if (!m_pending.empty()) ScheduleFlush();
+    }
+    Q_EMIT FlushFinished(plan.plainSent && plan.effectSent);
+}
+
+bool CWorkSpace::HasViews() const {
+    static const QMetaMethod notice = QMetaMethod::fromSignal(&CWorkSpace::ParamsChanged);
+    return isSignalConnected(notice);
 }
 
 bool CWorkSpace::RefreshControls() {
-    if (m_binder == nullptr) return false;
+    if (!HasViews()) return false;
+    Batch batch(*this);
+    MarkRefresh();
     EventParamChanged event;
-    for (const ParamDef& def : m_defs) {
-        if (def.refresh == 0) continue;
-        const int id = int(def.id);
-        ShowOnControl(id, Value(id));
-        if (IsEqBand(id)) event.values.emplace_back(id, Value(id));
-    }
+    for (int id = kParamEqFirst; id <= kParamEqLast; ++id) event.values.emplace_back(id, Value(id));
     FireSync(event);
     return true;
 }
 
-void CWorkSpace::ShowOnControl(int id, int value) {
-    if (m_binder == nullptr) return;
-    const int control = m_binder->ControlOfParam(id);
-    if (control != 0) m_binder->UpdateControl(control, value);
+void CWorkSpace::MarkRefresh() {
+    for (const ParamDef& def : m_defs) {
+        if (def.refresh != 0) m_changed.insert(int(def.id));
+    }
+}
+
+void CWorkSpace::StoreValue(int id, int value) {
+    int& slot = m_current.values[size_t(id)];
+    if (slot != value) m_changed.insert(id);
+    slot = value;
+}
+
+CWorkSpace::Batch::~Batch() {
+    if (--m_ws.m_batchDepth == 0) m_ws.PublishChanges();
+}
+
+void CWorkSpace::PublishChanges() {
+    if (m_changed.empty()) return;
+    const QList<int> ids(m_changed.begin(), m_changed.end());
+    m_changed.clear();
+    Q_EMIT ParamsChanged(ids);
 }
 
 void CWorkSpace::FireSync(EventArgs& event) {

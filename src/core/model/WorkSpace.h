@@ -5,6 +5,12 @@
 // 0x94 / 0x96 frames), keeps the effects and presets with their settings sections, and loads
 // effect files into the card.
 //
+// Parameters flow one way: views ask for a change (SetParam / OnControlChanged) and nothing else;
+// every side rule (mute, noise reduction level, scale with key, the forbid events) is applied in
+// ApplySideRules; after each batch (a user change, a 0x9E frame, a state read, an effect or preset
+// switch, a refresh) one ParamsChanged notice names the ids whose values changed, and the views pull
+// the values they show with Value(). The workspace knows no control ids.
+//
 // Threads: UI thread only (control events, timers, the queued EventRecvData). Each write blocks
 // the calling thread while the device manager waits (up to 3 × 1500 ms per packet). No lock.
 //
@@ -15,6 +21,7 @@
 // Settings sections: "LastStatus"/"CurrentEffect", "CustomPreset", "DeviceCustomEffect",
 // "MyCustomEffect", "DownloadEffect". Damaged records are ignored when loading.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/base/Events.h"
@@ -33,14 +41,15 @@
 #include "core/model/CloudEffectRecord.h"
 #include "core/model/EffectFile.h"
 #include "core/model/EffectRecord.h"
+#include "core/model/ParamPackets.h"
 #include "core/model/ParamTable.h"
 #include "core/model/PresetRecord.h"
 
 namespace k9 {
 
+class CCardWorker;
 class CNvAudioProtocol;
 class ICommDeviceMgmt;
-class IParamBinder;
 
 class CWorkSpace : public QObject {
     Q_OBJECT
@@ -71,9 +80,12 @@ class CWorkSpace : public QObject {
     // Events are raised only while a sender is set (not owned; cleared when it is destroyed).
     void SetEventSender(QObject* sender) { m_eventSender = sender; }
     QObject* EventSender() const { return m_eventSender; }
-    // The control binder (not owned; null to detach).
-    void SetBinder(IParamBinder* binder) { m_binder = binder; }
-    IParamBinder* Binder() const { return m_binder; }
+    // The worker the throttled writes run on (not owned; null: they run on the calling thread).
+    // With a worker the UI thread never waits for them; FlushFinished tells the outcome.
+    void SetCardWorker(CCardWorker* worker) { m_worker = worker; }
+    bool IsFlushInFlight() const { return m_flushInFlight; }
+    // True while a view follows ParamsChanged.
+    bool HasViews() const;
 
     // --- link to the card ---------------------------------------------------------------------
     // A device manager, the synchronised flag, and the manager reports the card connected.
@@ -102,6 +114,10 @@ class CWorkSpace : public QObject {
     bool SetParam(int id, int value);
     // A bound control moved: SetParam, and for an equaliser band EventParamChanged.
     void OnControlChanged(int paramId, int value);
+    // Saves the current state as the card's custom effect `slot` (0…2) and stores it in the card's
+    // slot: the effect number carries the computer's mark (0x40) and goes to target slot + 1.
+    // False when the record could not be saved or the card did not take it.
+    bool SaveEffectToCard(int slot, const QString& name);
     int Value(int id) const;
 
     // --- flush scheduler ----------------------------------------------------------------------
@@ -119,8 +135,9 @@ class CWorkSpace : public QObject {
     bool FlushPending(int target = kTargetRunning);
     const std::map<int, int>& PendingChanges() const { return m_pending; }
 
-    // Rewrites the bound controls from the model and raises EventParamChanged with the equaliser
-    // values. False (nothing done) without a binder.
+    // Names every parameter with the refresh flag in the next change notice, so the views show the
+    // model again, and raises EventParamChanged with the equaliser values. False (nothing done)
+    // while no view follows the notices.
     bool RefreshControls();
 
     // --- effects and presets ------------------------------------------------------------------
@@ -164,13 +181,47 @@ class CWorkSpace : public QObject {
     ProfileFile& Settings() { return m_settings; }
     ICommDeviceMgmt* DeviceMgmt() const { return m_mgmt; }
 
+  Q_SIGNALS:
+    // One per batch: the ids (ascending) whose values changed or that a refresh names again.
+    void ParamsChanged(const QList<int>& ids);
+    // A throttled write that ran on the card worker has been answered (or has failed).
+    void FlushFinished(bool ok);
+
   private:
+    // Open while one batch of changes is applied; the outermost one publishes the notice.
+    class Batch {
+      public:
+        explicit Batch(CWorkSpace& ws) : m_ws(ws) { ++m_ws.m_batchDepth; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        CWorkSpace& m_ws;
+    };
+    enum class Origin { kProgram, kCard };
+    // The rules that travel with a change of `id` to `value` (already stored).
+    void ApplySideRules(int id, int value, Origin origin);
+    void MarkRefresh();
+    // The frames of one flush and which of its parts the card acknowledged.
+    struct FlushPlan {
+        std::vector<ParamValue> plain, effect;
+        FrameList plainFrames, effectFrames;
+        bool plainSent = false;
+        bool effectSent = false;
+    };
+    FlushPlan PlanFlush(int target) const;
+    static void SendPlan(CNvAudioProtocol& protocol, FlushPlan& plan);
+    bool FinishFlush(const FlushPlan& plan);
+    // The throttled flush to the running effect: on the card worker when there is one.
+    void FlushRunning();
+    void OnFlushDone(const FlushPlan& plan);
+    void PublishChanges();
     void LoadSettings();
     void LoadCustomPresets();
     void LoadCustomEffects();
     void LoadDownloadedEffects();
-    void ShowOnControl(int id, int value);
-    void StoreValue(int id, int value) { m_current.values[size_t(id)] = value; }
+    void StoreValue(int id, int value);
     void ClearPendingEffectParams();
     void QueueEffectParams(const EffectRecord& record);
     bool SendSession(bool open, uint8_t* reply, int timeoutMs);
@@ -182,7 +233,6 @@ class CWorkSpace : public QObject {
     CNvAudioProtocol* m_protocol;
     DeviceMgmtSource m_deviceMgmtSource;
     ICommDeviceMgmt* m_mgmt = nullptr;
-    IParamBinder* m_binder = nullptr;
     QPointer<QObject> m_eventSender;
     ProfileFile m_settings;
 
@@ -200,8 +250,13 @@ class CWorkSpace : public QObject {
     std::vector<EffectRecord> m_cardEffects;
     std::vector<CloudEffectRecord> m_downloaded;
     std::vector<EffectRecord> m_myEffects;
-    std::map<QString, std::vector<int>> m_valueStore;  // never filled in this program
     std::array<std::vector<PresetRecord>, kGroupCount> m_presets;
+
+    CCardWorker* m_worker = nullptr;
+    bool m_flushInFlight = false;
+    bool m_flushAgain = false;
+    int m_batchDepth = 0;
+    std::set<int> m_changed;  // ids changed in the open batch
 
     bool m_session = false;
     bool m_synchronised = false;

@@ -24,6 +24,7 @@ void CWorkSpace::QueueEffectParams(const EffectRecord& record) {
 }
 
 void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
+    Batch batch(*this);
     ClearPendingEffectParams();
     m_current.name = record.name;
     m_current.unlisted = record.unlisted;
@@ -31,12 +32,13 @@ void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
     m_current.fileFlag = record.fileFlag;
     m_current.filePath = record.filePath;
     for (const ParamDef& def : m_defs) {
-        if (def.effect != 0) m_current.values[def.id] = record.values[def.id];
+        if (def.effect != 0) StoreValue(int(def.id), record.values[def.id]);
     }
 }
 
 bool CWorkSpace::UseCardEffect(int n) {
     if (n < 0 || n >= kCardEffectCount) return false;
+    Batch batch(*this);
     ApplyEffectRecord(m_cardEffects[size_t(n)]);
     RefreshControls();
     return SendCurrentEffect();
@@ -44,6 +46,7 @@ bool CWorkSpace::UseCardEffect(int n) {
 
 bool CWorkSpace::UseMyCustomEffect(int n) {
     if (n < 0 || n >= kMyEffectCount || m_myEffects[size_t(n)].empty != 0) return false;
+    Batch batch(*this);
     ApplyEffectRecord(m_myEffects[size_t(n)]);
     RefreshControls();
     SendCurrentEffect();
@@ -81,13 +84,14 @@ bool CWorkSpace::ApplyPreset(int group, int index) {
     const PresetRecord preset = m_presets[size_t(group)][size_t(index)];
     const auto& params = m_groups[size_t(group)].params;
     if (preset.count != int(params.size())) return false;
+    Batch batch(*this);
     const bool ready = IsReady();
     for (int i = 0; i < preset.count; ++i) {
         const int p = int(params[size_t(i)]->id);
         const int v = preset.values[size_t(i)];
         if (p == kParamNoiseLevel && Value(kParamOneKeyNoise) == 0) continue;
-        if (p == kParamMicVolume && v != 0) StoreValue(kParamMicMute, 0);
         StoreValue(p, v);
+        if (p == kParamMicVolume) ApplySideRules(p, v, Origin::kProgram);
         if (ready) m_pending[p] = v;
     }
     RefreshControls();
@@ -101,6 +105,7 @@ bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
     }
     const EffectRecord& record = effect < kCardEffectCount ? m_cardEffects[size_t(effect)]
                                                            : m_myEffects[size_t(effect - kCardEffectCount)];
+    Batch batch(*this);
     const bool ready = IsReady();
     for (const ParamDef* def : m_groups[size_t(group)].params) {
         StoreValue(int(def->id), record.values[def->id]);
@@ -112,18 +117,9 @@ bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
 }
 
 bool CWorkSpace::ApplyGroupFromStore(int group, const QString& key) {
-    if (group < 0 || group >= kGroupCount) return false;
-    auto it = m_valueStore.find(key);
-    if (it == m_valueStore.end()) return false;
-    const auto& params = m_groups[size_t(group)].params;
-    const bool ready = IsReady();
-    for (size_t i = 0; i < params.size() && i < it->second.size(); ++i) {
-        StoreValue(int(params[i]->id), it->second[i]);
-        if (ready) m_pending[int(params[i]->id)] = it->second[i];
-    }
-    RefreshControls();
-    if (ready) FlushPending(kTargetRunning);
-    return true;
+    // No store of value arrays is kept: nothing in the program fills one.
+    K9_TRACE("no stored values %s for group %d", qUtf8Printable(key), group);
+    return false;
 }
 
 bool CWorkSpace::SaveCustomPreset(const QString& name, int group, int slot) {
@@ -169,6 +165,14 @@ bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
     return false;
 }
 
+bool CWorkSpace::SaveEffectToCard(int slot, const QString& name) {
+    if (!SaveCustomEffect(int(EffectKind::kCard), slot, name)) return false;
+    EffectRecord record = m_cardEffects[size_t(kFirstCardCustomEffect + slot)];
+    // The card keeps only effects marked as made on the computer.
+    if (record.values[kParamEffectNumber] < kEffectBit) record.values[kParamEffectNumber] |= kEffectBit;
+    return SendEffectValues(slot + 1, record);
+}
+
 void CWorkSpace::ResetCardCustomEffect(int n) {
     if (n < kFirstCardCustomEffect || n >= kCardEffectCount) return;
     EffectRecord record = BuiltinEffects()[size_t(n)];
@@ -205,14 +209,16 @@ bool CWorkSpace::LoadEffectFile(const QString& path, int target) {
         K9_FAIL("%s", qUtf8Printable(m_lastError));
         return false;
     }
+    Batch batch(*this);
     for (const ParamValue& v : EffectFileParamValues(file, ParamTable())) StoreValue(v.id, v.value);
     m_effectFileHeader = file.header;
     return true;
 }
 
 void CWorkSpace::SetEffectFile(const QString& name, const QString& path) {
+    Batch batch(*this);
     m_current.SetName(name);
-    m_current.values[kParamEffectNumber] = kEffectFileInUse;
+    StoreValue(kParamEffectNumber, kEffectFileInUse);
     m_current.SetFilePath(path);
     m_current.fileFlag = 1;
     RefreshControls();

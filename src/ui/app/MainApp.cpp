@@ -18,6 +18,7 @@
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
+#include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
 #include "platform/CrashDump.h"
 #include "platform/DeviceNotification.h"

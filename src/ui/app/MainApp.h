@@ -24,6 +24,7 @@ class CSingleInstance;
 namespace k9 {
 
 class CCardConnection;
+class CCardStack;
 class CDeviceNotification;
 class CHidDeviceBuilder;
 class CMainDlg;
@@ -75,9 +76,9 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     void AttachMainWindow(QObject* window);
 
     // The card link; null before InitInstance.
-    CWorkSpace* WorkSpace() const { return m_workspace.get(); }
+    CWorkSpace* WorkSpace() const;
     ICommDeviceMgmt* DeviceMgmt() const { return m_deviceMgr; }
-    CHidDeviceBuilder* DeviceBuilder() const { return m_builder.get(); }
+    CHidDeviceBuilder* DeviceBuilder() const;
     // The protocol object, or null while no workspace exists.
     CNvAudioProtocol* GetProtocol() const;
     // The simulated card of `--simulate` (null otherwise): tests unplug and re-plug it.
@@ -115,7 +116,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     // connection attempt; and their end.
     bool InitCardConnection();
     void EndCardConnection();
-    // Deletes the workspace, the connection, the builder (and its manager) and the protocol.
+    // Deletes the card stack: workspace, connection, builder (and its manager) and protocol.
     void DeleteCardLink();
     void ArmScreenshot();
     void OnSecondInstance(unsigned message, quintptr wParam, qintptr lParam);
@@ -126,13 +127,10 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     std::unique_ptr<QLockFile> m_secondGuard;
     std::unique_ptr<QTranslator> m_translator;
     QString m_language;
-    std::unique_ptr<CNvAudioProtocol> m_protocol;
     std::shared_ptr<CardSimulator> m_simulator;
     std::unique_ptr<CardSimulatorActivity> m_simActivity;  // --simulate from the command line only
-    std::unique_ptr<CHidDeviceBuilder> m_builder;
-    ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_builder
-    std::unique_ptr<CWorkSpace> m_workspace;
-    std::unique_ptr<CCardConnection> m_connection;
+    std::unique_ptr<CCardStack> m_card;
+    ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_card
     std::unique_ptr<CDeviceNotification> m_notification;
     std::unique_ptr<CWindowSwitcher> m_switcher;
     std::unique_ptr<CMainHideWnd> m_hideWnd;

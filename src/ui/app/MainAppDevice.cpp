@@ -3,11 +3,11 @@
 #include <QObject>
 
 #include "core/base/Log.h"
-#include "core/device/FrameTracer.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
+#include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
 #include "platform/DeviceNotification.h"
 #include "platform/HidrawDeviceSource.h"
@@ -18,9 +18,6 @@
 namespace k9 {
 
 bool CMainApp::InitCardConnection() {
-    m_protocol = std::make_unique<CNvAudioProtocol>();
-    if (m_options.trace) EnableFrameTrace(*m_protocol);
-
     // 1. Arrival and removal notifications come to this object.
     std::unique_ptr<IDeviceSource> source;
     if (m_options.simulate) {
@@ -35,23 +32,22 @@ bool CMainApp::InitCardConnection() {
         source = std::make_unique<CHidrawDeviceSource>();
     }
 
-    // 2. The workspace.
-    m_builder = std::make_unique<CHidDeviceBuilder>(std::move(source));
-    CHidDeviceBuilder* builder = m_builder.get();
-    m_workspace = std::make_unique<CWorkSpace>(
-        m_protocol.get(), [builder] { return builder->GetDeviceMgmt(); }, SettingsFile());
-    if (!m_workspace) return false;
+    // 2. Protocol, builder and manager, workspace, connection.
+    CCardStack::Options options{SettingsFile(), m_options.trace};
+    options.cardWorker = true;  // the window never waits for a parameter write
+    m_card = std::make_unique<CCardStack>(std::move(source), options);
+    m_deviceMgr = m_card->DeviceMgmt();
 
-    // 3. The device manager.
-    if (m_builder->CreateDeviceMgmt(GetProtocol())) m_deviceMgr = m_builder->GetDeviceMgmt();
-
-    // 4. The first connection attempt; a missing card is not an error.
-    m_connection = std::make_unique<CCardConnection>(*m_builder, *m_workspace);
-    if (m_deviceMgr && !m_connection->ConnectAtStart()) K9_TRACE("no card at start");
+    // 3. The first connection attempt; a missing card is not an error.
+    if (m_deviceMgr && !m_card->Connection().ConnectAtStart()) K9_TRACE("no card at start");
     return true;
 }
 
-CNvAudioProtocol* CMainApp::GetProtocol() const { return m_workspace ? m_protocol.get() : nullptr; }
+CWorkSpace* CMainApp::WorkSpace() const { return m_card ? &m_card->WorkSpace() : nullptr; }
+
+CHidDeviceBuilder* CMainApp::DeviceBuilder() const { return m_card ? &m_card->Builder() : nullptr; }
+
+CNvAudioProtocol* CMainApp::GetProtocol() const { return m_card ? &m_card->Protocol() : nullptr; }
 
 void CMainApp::EndCardConnection() {
     if (m_simulator) m_simulator->SetPnpReceiver(nullptr);
@@ -63,48 +59,43 @@ void CMainApp::EndCardConnection() {
 }
 
 void CMainApp::DeleteCardLink() {
-    if (m_protocol) {
-        m_protocol->SetBulkReceiver(nullptr);
-        m_protocol->WaitBulkSend();
-    }
-    m_connection.reset();
-    m_workspace.reset();
     m_deviceMgr = nullptr;
-    m_builder.reset();  // disconnects before the protocol goes
-    m_protocol.reset();
+    m_card.reset();
     m_simulator.reset();
 }
 
 void CMainApp::OnDevicePnp(bool removed, const QString& devicePath) {
-    if (!m_workspace || !m_connection) return;
+    if (!m_card) return;
     K9_TRACE("%s %s", removed ? "removed" : "arrived", qPrintable(devicePath));
-    m_connection->OnDevicePnp(removed, devicePath);
+    m_card->Connection().OnDevicePnp(removed, devicePath);
 }
 
 void CMainApp::SetRemovalPauseMs(int ms) {
-    if (m_connection) m_connection->SetRemovalPauseMs(ms);
+    if (m_card) m_card->Connection().SetRemovalPauseMs(ms);
 }
 
 bool CMainApp::IsCardConnected() const { return m_deviceMgr && m_deviceMgr->IsConnected(); }
 
-bool CMainApp::IsCardReady() const { return m_workspace && m_workspace->IsReady(); }
+bool CMainApp::IsCardReady() const { return m_card && m_card->WorkSpace().IsReady(); }
 
 bool CMainApp::QueryDeviceInfo(unsigned char* reply) {
-    return m_protocol && IsCardConnected() && m_protocol->QueryDeviceInfo(reply);
+    return m_card && IsCardConnected() && m_card->Protocol().QueryDeviceInfo(reply);
 }
 
 void CMainApp::CloseCardSession() {
-    if (!m_workspace) return;
+    if (!m_card) return;
+    CWorkSpace& ws = m_card->WorkSpace();
     // Changes still waiting for the throttled flush would be lost with the session.
-    if (m_workspace->IsReady() && !m_workspace->PendingChanges().empty() && !m_workspace->FlushPending()) {
+    if (ws.IsReady() && !ws.PendingChanges().empty() && !ws.FlushPending()) {
         K9_FAIL("the last changes did not reach the card");
     }
-    if (!m_workspace->CloseSession()) K9_TRACE("the card did not answer the end of the session");
+    if (!ws.CloseSession()) K9_TRACE("the card did not answer the end of the session");
 }
 
 void CMainApp::AttachMainWindow(QObject* window) {
-    if (m_workspace) m_workspace->SetEventSender(window);
-    if (m_protocol) m_protocol->SetBulkReceiver(window);
+    if (!m_card) return;
+    m_card->WorkSpace().SetEventSender(window);
+    m_card->Protocol().SetBulkReceiver(window);
 }
 
 }  // namespace k9

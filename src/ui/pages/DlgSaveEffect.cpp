@@ -47,10 +47,12 @@ void CDlgSaveEffect::OnOK() {
         return;
     }
     const bool card = index < kCardSlots;
-    const int kind = int(card ? CWorkSpace::EffectKind::kCard : CWorkSpace::EffectKind::kMine);
     const int slot = card ? index : index - kCardSlots;
-    if (!m_workSpace->SaveCustomEffect(kind, slot, name)) {
-        K9_FAIL("cannot save the effect into slot %d of kind %d", slot, kind);
+    // A card slot is written into the card as well, so the card's knob finds it there.
+    const bool saved = card ? m_workSpace->SaveEffectToCard(slot, name)
+                            : m_workSpace->SaveCustomEffect(int(CWorkSpace::EffectKind::kMine), slot, name);
+    if (!saved) {
+        K9_FAIL("cannot save the effect into %s slot %d", card ? "card" : "my-effect", slot);
         AppMessageBox(this, tr("保存失败！"));
         return;
     }

@@ -34,6 +34,9 @@ constexpr int kEqPeaking = 2;
 constexpr const char* kOriginalSound = "Oneclick_soundTrack";
 constexpr const char* kForbidOperation = "forbid_operation";
 
+// The equaliser gain in dB of a band's raw value.
+double EqGain(int raw) { return raw / 10.0 - 12.0; }
+
 // A click on a button that checks itself is undone: only the page decides what is checked.
 void UndoSelfToggle(QAbstractButton* b) {
     if (b && binder_widgets::TogglesItself(b)) b->setChecked(!b->isChecked());
@@ -97,7 +100,8 @@ void CEventHandlerEffect::Init(QWidget* mainWindow, CWorkSpace* workSpace) {
     m_binder.SetRoot(content ? content : mainWindow);
     m_binder.SetParamDefs(m_ws->Definitions());
     BindEffectPage(m_binder);
-    m_ws->SetBinder(&m_binder);
+    m_noticeConnection =
+        connect(m_ws, &CWorkSpace::ParamsChanged, this, &CEventHandlerEffect::OnParamsChanged);
     m_ws->SetFlushScheduler(0, kFlushIntervalMs);
     mainWindow->installEventFilter(this);
 
@@ -121,7 +125,7 @@ void CEventHandlerEffect::Uninit() {
     NotifyCenter::Instance().Unsubscribe(this);
     m_forbidTimer.stop();
     if (m_cloudList && m_ws) m_cloudList->StopListDownload(100);
-    if (m_ws && m_ws->Binder() == &m_binder) m_ws->SetBinder(nullptr);
+    disconnect(m_noticeConnection);
     if (m_main) m_main->removeEventFilter(this);
     m_ws = nullptr;
 }
@@ -259,17 +263,32 @@ void CEventHandlerEffect::ConfigureEqEditor() {
 
 void CEventHandlerEffect::SetEqBand(int band, int value) {
     if (!m_eq || band < 0 || band >= m_eq->Model().BandCount()) return;
-    m_eq->SetBandValue(band, value / 10.0 - 12.0, ui::EqBandField::Gain);
+    m_eq->SetBandValue(band, EqGain(value), ui::EqBandField::Gain);
 }
 
 // --- notify-centre events ---------------------------------------------------------------------
 
+void CEventHandlerEffect::OnParamsChanged(const QList<int>& ids) {
+    if (!m_ws) return;
+    m_binder.ShowParams(ids);
+    if (!m_eq) return;
+    for (int id : ids) {
+        if (id < kParamEqFirst || id > kParamEqLast) continue;
+        const int band = id - kParamEqFirst;
+        // A refresh names every band: only a band whose gain moved redraws the curve.
+        if (band >= m_eq->Model().BandCount() || m_eq->Model().Band(band).gain == EqGain(Param(id))) continue;
+        SetEqBand(band, Param(id));
+        ++m_eqCurveUpdates;
+    }
+}
+
 void CEventHandlerEffect::OnParamChanged(const std::vector<std::pair<int, int>>& values) {
+    // The values themselves reach the view through the change notice; this event only tells
+    // that the card switched its effect.
     if (!m_ws) return;
     bool effectChanged = false;
-    for (const auto& [id, value] : values) {
-        if (id >= kParamEqFirst && id <= kParamEqLast) SetEqBand(id - kParamEqFirst, value);
-        if (id == kParamEffectNumber) effectChanged = true;
+    for (const auto& entry : values) {
+        if (entry.first == kParamEffectNumber) effectChanged = true;
     }
     if (!effectChanged) return;
     RefreshEffectState();

@@ -109,6 +109,8 @@ class CEventHandlerEffect : public QObject {
     bool OnTransferMessage(uintptr_t wParam, intptr_t lParam);
 
     Binder& ParamBinder() { return m_binder; }
+    // How often the equaliser curve was changed to follow the model (once per changed band).
+    int EqCurveUpdates() const { return m_eqCurveUpdates; }
     Transfer TransferKind() const { return m_transferKind; }
     bool IsPresetMarked() const { return m_presetMarked; }
     bool IsOriginalSoundKept() const { return m_kept.has_value(); }
@@ -129,6 +131,10 @@ class CEventHandlerEffect : public QObject {
     void ConfigureEqEditor();
     void EnableControls();
     void OnParamChanged(const std::vector<std::pair<int, int>>& values);
+    // The workspace's change notice: the bound controls and the equaliser curve pull the values.
+    void OnParamsChanged(const QList<int>& ids);
+    // The effect file becomes the current effect: workspace state, title, marks and trees.
+    void MakeFileCurrent(const QString& name, const QString& path);
     void OnDeviceChanged();
     void OnLevels(const uint8_t* report);
     void OnForbidOperation();
@@ -151,6 +157,8 @@ class CEventHandlerEffect : public QObject {
     void SetTabPage(int id, int page);
 
     Binder m_binder;
+    QMetaObject::Connection m_noticeConnection;
+    int m_eqCurveUpdates = 0;
     QPointer<QWidget> m_main;
     CWorkSpace* m_ws = nullptr;
     std::array<QPointer<QAbstractButton>, kEffectButtonCount> m_effectButtons{};
@@ -161,6 +169,7 @@ class CEventHandlerEffect : public QObject {
     int m_menuPresetId = -1;
     Transfer m_transferKind = Transfer::kNone;
     QString m_transferName;
+    QString m_transferPath;
     QPoint m_tipAnchor;
     std::optional<EffectRecord> m_kept;
     bool m_presetMarked = false;

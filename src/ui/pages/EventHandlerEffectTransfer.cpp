@@ -44,6 +44,9 @@ bool CEventHandlerEffect::OnTransferMessage(uintptr_t wParam, intptr_t lParam) {
         ShowTransferTip(tr("%1%2音效失败!").arg(verb, m_transferName));
     } else if (m_transferKind == Transfer::kSave) {
         ShowTransferTip(tr("保存%1音效成功!").arg(m_transferName));
+        // The upload already put the file's values into the model: the file becomes the current
+        // effect as when it is used, so title, marks and tree tell what the controls show.
+        if (m_ws) MakeFileCurrent(m_transferName, m_transferPath);
     }
     return true;
 }
@@ -69,20 +72,23 @@ bool CEventHandlerEffect::StartEffectFileTransfer(Transfer kind, int target, con
     SetVisible(kForbidOperation, true);
     m_transferKind = kind;
     m_transferName = name;
+    m_transferPath = path;
     if (!m_ws->LoadEffectFile(path, target)) {
         K9_FAIL("cannot load the effect file: %s", qPrintable(m_ws->LastError()));
         SetVisible(kForbidOperation, false);
         return false;
     }
     m_transferRunning = true;
-    // Storing into a card slot leaves the running effect as it is; only a file put to use becomes
-    // the current effect.
-    if (kind == Transfer::kUse) {
-        m_ws->SetEffectFile(name, path);
-        RefreshEffectState();
-        ClearPresetMarks();
-    }
+    // A file put to use is the current effect at once; one stored into a card slot becomes it
+    // when the card has taken the whole file.
+    if (kind == Transfer::kUse) MakeFileCurrent(name, path);
     return true;
+}
+
+void CEventHandlerEffect::MakeFileCurrent(const QString& name, const QString& path) {
+    m_ws->SetEffectFile(name, path);
+    RefreshEffectState();
+    ClearPresetMarks();
 }
 
 bool CEventHandlerEffect::EffectFileReadable(const QString& path) {

@@ -1,10 +1,10 @@
 #pragma once
-// One binding of the control binder: which control shows which parameter and how. The numbers are
-// copied from the parameter's definition when the binding is made, so a binding stands on its own.
+// One binding of the control binder: which control shows which parameter and how. The range,
+// conversion, format and option labels are the parameter's definition, referred to, not copied.
 
-#include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "core/model/ParamConvert.h"
@@ -12,24 +12,13 @@
 namespace k9 {
 
 struct ParamBinding {
-    static constexpr int kMaxFormatChars = 15;   // 16 wide characters with the terminator
-    static constexpr int kMaxOptionChars = 255;  // 256 wide characters with the terminator
-
     int controlId = 0;
     int paramId = 0;
-    int kind = 0;  // ControlKind as a number: the kind asked for when binding, not always the table's
-    int minRaw = 0;
-    int maxRaw = 0;
-    int initial = 0;
-    float scale = 0.0f;
-    int offset = 0;
-    QByteArray format;          // printf-style, from the definition
-    QPointer<QWidget> control;  // found when the binding is set up; null until then
-    int partnerId = 0;          // 0 = none
-    FormatType formatType = FormatType::kInvalid;
-    QString options;  // labels separated by "[#]"
-    int combined = 0;
-    int extraId = 0;  // 0 = none
+    int kind = 0;                   // ControlKind as a number: the kind asked for when binding
+    const ParamDef* def = nullptr;  // the parameter's definition; null only for the empty binding
+    QPointer<QWidget> control;      // found when the binding is set up; null until then
+    int partnerId = 0;              // 0 = none
+    int extraId = 0;                // 0 = none
 
     bool IsText() const {
         return kind == int(ControlKind::kValueText) || kind == int(ControlKind::kBoundText);
@@ -37,7 +26,17 @@ struct ParamBinding {
     bool IsSlider() const { return kind == int(ControlKind::kSlider) || kind == int(ControlKind::kSlider2); }
     bool IsSwitch() const { return kind == int(ControlKind::kCheck) || kind == int(ControlKind::kSwitch); }
     // display = offset + raw × scale in the single precision of the table.
-    float Display(int raw) const { return float(offset) + float(raw) * scale; }
+    float Display(int raw) const { return def ? DisplayValue(*def, raw) : float(raw); }
+    int MinRaw() const { return def ? def->minRaw : 0; }
+    int MaxRaw() const { return def ? def->maxRaw : 0; }
+    int Initial() const { return def ? def->initial : 0; }
+    QStringList Options() const { return def ? OptionLabels(*def) : QStringList(); }
+    // The raw value of the display value (truncated, clamped) and the text of that raw value.
+    std::pair<int, QString> Convert(double display) const {
+        if (!def) return {0, FormatDisplayText(QByteArray(), display)};
+        const int raw = RawFromDisplay(*def, display);
+        return {raw, FormatDisplay(*def, raw)};
+    }
 };
 
 }  // namespace k9

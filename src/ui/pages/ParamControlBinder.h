@@ -6,13 +6,13 @@
 // conversion and option labels, an optional partner (a text that always shows the number of a knob
 // or slider, and the knob of such a text) and an optional extra switch that a knob turns off when
 // the user moves it (the microphone volume knob and the mute switch). User actions on a bound
-// control reach HandleEvent, which calls the workspace's OnControlChanged(parameter, raw); values the
-// workspace changes come back through UpdateControl(control id, raw) (IParamBinder, which the
-// workspace is handed).
+// control reach HandleEvent, which calls the workspace's OnControlChanged(parameter, raw) and nothing
+// else; when the workspace names changed parameters in its change notice, the page hands the ids to
+// ShowParams, which pulls their values and writes them into the controls.
 //
-// TWorkSpace needs `void OnControlChanged(int paramId, int raw)`. The binder is a template
-// over it so that it can be exercised against a small fake. Neither the workspace, the root window
-// nor the parameter definitions are owned; the definitions must outlive the binder.
+// TWorkSpace needs `void OnControlChanged(int paramId, int raw)` and `int Value(int paramId)`. The
+// binder is a template over it so that it can be exercised against a small fake. Neither the workspace, the
+// root window nor the parameter definitions are owned; the definitions must outlive the binder.
 //
 // UI thread only. The binder connects to the signals of the controls it binds and drops those
 // connections when it is destroyed, so it may die before or after its controls.
@@ -28,13 +28,11 @@
 #include <vector>
 
 #include "core/base/Log.h"
-#include "core/model/IParamBinder.h"
 #include "core/model/ParamConvert.h"
 #include "core/model/ParamTable.h"
 #include "ui/controls/ControlUtil.h"
 #include "ui/pages/BinderEvent.h"
 #include "ui/pages/BinderWidgets.h"
-#include "ui/pages/BindingValue.h"
 #include "ui/pages/ParamBinding.h"
 
 namespace k9 {
@@ -47,10 +45,10 @@ inline int RadioIdForOption(int controlId, int option) {
 }
 
 template <class TWorkSpace>
-class CParamControlBinder : public IParamBinder {
+class CParamControlBinder {
   public:
     CParamControlBinder() = default;
-    ~CParamControlBinder() override { DisconnectAll(); }
+    virtual ~CParamControlBinder() { DisconnectAll(); }
     CParamControlBinder(const CParamControlBinder&) = delete;
     CParamControlBinder& operator=(const CParamControlBinder&) = delete;
 
@@ -73,7 +71,17 @@ class CParamControlBinder : public IParamBinder {
 
     // Writes a raw value from the workspace into the control and its partner. A control id
     // without a binding shows nothing.
-    void UpdateControl(int controlId, int raw) override;
+    void UpdateControl(int controlId, int raw);
+
+    // Shows the workspace's current value of each parameter on the control bound to it (the last
+    // binding made for it) and that control's partner. Parameters without a control are skipped.
+    template <class Ids>
+    void ShowParams(const Ids& paramIds) {
+        if (!m_workSpace) return;
+        for (int id : paramIds) {
+            if (const int control = ControlOfParam(id)) UpdateControl(control, m_workSpace->Value(id));
+        }
+    }
 
     // A user action on a bound control: true when it was taken as a change of the parameter.
     virtual bool HandleEvent(const BinderEvent& event);
@@ -81,14 +89,14 @@ class CParamControlBinder : public IParamBinder {
     // The raw value of the display value x (truncated, clamped) and its text in the binding's
     // format ("无效的参数转换符" for a format without a "d" or "f" conversion).
     std::pair<int, QString> FormatValue(const ParamBinding& binding, double x) const {
-        return FormatBindingValue(binding, x);
+        return binding.Convert(x);
     }
 
     // Shows raw/text on the binding's control by its kind (nothing when it has no control).
     void SetControl(const ParamBinding& binding, int raw, const QString& text);
 
     // The control id of the last binding made for the parameter; 0 when none.
-    int ControlOfParam(int paramId) const override {
+    int ControlOfParam(int paramId) const {
         auto it = m_paramControl.find(paramId);
         return it == m_paramControl.end() ? 0 : it->second;
     }
@@ -156,16 +164,8 @@ bool CParamControlBinder<TWorkSpace>::Bind(int paramId, int kind, int controlId,
     b.controlId = controlId;
     b.paramId = paramId;
     b.kind = kind < 0 ? int(def->kind) : kind;
-    b.minRaw = def->minRaw;
-    b.maxRaw = def->maxRaw;
-    b.initial = def->initial;
-    b.scale = def->scale;
-    b.offset = def->offset;
-    b.format = QByteArray(def->format ? def->format : "").left(ParamBinding::kMaxFormatChars);
+    b.def = def;
     b.partnerId = partnerId;
-    b.formatType = FindConversion(b.format).type;
-    b.options = QString::fromUtf8(def->options ? def->options : "").left(ParamBinding::kMaxOptionChars);
-    b.combined = int(def->combined);
     b.extraId = extraId;
 
     // A control shows one parameter: forget what it showed before.
@@ -186,19 +186,18 @@ void CParamControlBinder<TWorkSpace>::InitControl(ParamBinding& b) {
     Updating updating(m_updating);
     b.control = w;
     HookControl(b.controlId, w);
-    const int value = b.initial;
+    const int value = b.Initial();
     switch (ControlKind(b.kind)) {
         case ControlKind::kSlider:
         case ControlKind::kSlider2:
             if (binder_widgets::IsSlider(w)) {
-                binder_widgets::SetSliderRange(w, b.minRaw, b.maxRaw);
+                binder_widgets::SetSliderRange(w, b.MinRaw(), b.MaxRaw());
                 binder_widgets::SetSliderPos(w, value);
             }
             break;
         case ControlKind::kCombo:
             if (binder_widgets::IsCombo(w)) {
-                binder_widgets::FillCombo(
-                    w, b.options.isEmpty() ? QStringList() : b.options.split(QStringLiteral("[#]")));
+                binder_widgets::FillCombo(w, b.Options());
                 binder_widgets::SelectComboItem(w, value);
             }
             break;
@@ -208,8 +207,7 @@ void CParamControlBinder<TWorkSpace>::InitControl(ParamBinding& b) {
             break;
         case ControlKind::kRadio: {
             const int option = RadioOptionOf(b.controlId);
-            const QStringList labels =
-                b.options.isEmpty() ? QStringList() : b.options.split(QStringLiteral("[#]"));
+            const QStringList labels = b.Options();
             if (option < labels.size()) {
                 binder_widgets::SetText(
                     w, QCoreApplication::translate("ParamTable", labels[option].toUtf8().constData()));
@@ -219,7 +217,7 @@ void CParamControlBinder<TWorkSpace>::InitControl(ParamBinding& b) {
         }
         case ControlKind::kValueText:
         case ControlKind::kBoundText: {
-            const QByteArray format = b.format.isEmpty() ? QByteArray("%d") : b.format;
+            const QByteArray format = b.def && b.def->format && *b.def->format ? b.def->format : "%d";
             binder_widgets::SetText(w, FormatDisplayText(format, double(b.Display(value))));
             break;
         }
@@ -335,8 +333,11 @@ void CParamControlBinder<TWorkSpace>::OnUserChange(ParamBinding& b, int v) {
         bool isNumber = false;
         const int shown = binder_widgets::Text(partner->control).toInt(&isNumber);
         const ParamBinding* extra = Binding(b.extraId);
+        // The switch goes off only when the workspace took it off (a volume of 0 keeps the mute),
+        // so the screen never shows what the model and the card do not hold.
         if ((!isNumber || shown != v) && extra && extra->kind == int(ControlKind::kSwitch) &&
-            extra->control && binder_widgets::IsChecked(extra->control)) {
+            extra->control && binder_widgets::IsChecked(extra->control) && m_workSpace &&
+            m_workSpace->Value(extra->paramId) == 0) {
             Updating updating(m_updating);
             binder_widgets::SetChecked(extra->control, false);
         }

@@ -77,7 +77,7 @@ TEST_F(EffectPagePlugIns, TreesMarkTheFileInUseAndTheCloudListStarts) {
     EXPECT_TRUE(cloud.marked.isEmpty());
     m_page->Uninit();
     EXPECT_EQ(cloudList.lastWait, 100);
-    EXPECT_EQ(m_ws->Binder(), nullptr);
+    EXPECT_FALSE(m_ws->HasViews());  // the page no longer follows the change notices
 }
 
 TEST_F(EffectPagePlugIns, RetryLinkRestartsTheCloudList) {

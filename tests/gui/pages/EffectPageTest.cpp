@@ -60,7 +60,7 @@ TEST_F(EffectPage, InitialisationBindsTheTableAndShowsTheCard) {
     EXPECT_EQ(b.Binding(8000)->extraId, 7007);
     EXPECT_EQ(b.Binding(6025)->kind, int(ControlKind::kBoundText));
     EXPECT_EQ(b.Binding(6025)->partnerId, 2025);
-    EXPECT_EQ(m_ws->Binder(), &b);
+    EXPECT_TRUE(m_ws->HasViews());  // the page follows the change notices
     // The card starts on effect 0, "聊天", with equaliser band 1 at raw 142 (+2.2 dB).
     EXPECT_EQ(CheckedEffectButtons(), std::vector<int>{10000});
     EXPECT_EQ(Title(), QStringLiteral("当前音效：聊天"));
@@ -88,6 +88,38 @@ TEST_F(EffectPage, MicrophoneKnobSendsItsValueAndSwitchesMuteOff) {
     EXPECT_FALSE(mute->isChecked());
     EXPECT_EQ(Text(6000), "7");
     EXPECT_EQ(m_ws->Value(5), 0);
+}
+
+// A volume of 0 does not unmute (the model keeps parameter 5): the switch stays on with it.
+TEST_F(EffectPage, MicrophoneKnobAtZeroKeepsTheMute) {
+    UserMoves(Find(8000), 3);
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 0, 3); }));
+    Button(7007)->click();
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 5, 1); }));
+    UserMoves(Find(8000), 0);
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 0, 0); }));
+    EXPECT_TRUE(Button(7007)->isChecked());
+    EXPECT_EQ(m_ws->Value(kParamMicMute), 1);
+    EXPECT_EQ(m_sim->GetParam(kParamMicMute), 1);
+    EXPECT_EQ(Text(6000), "0");
+
+    UserMoves(Find(8000), 9);
+    ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_PARAMS, 0, 9); }));
+    EXPECT_FALSE(Button(7007)->isChecked());
+    EXPECT_EQ(m_ws->Value(kParamMicMute), 0);
+    EXPECT_EQ(Text(6000), "9");
+}
+
+// A value the card changes on its own redraws the equaliser curve once, not once per channel.
+TEST_F(EffectPage, OneCurveUpdatePerCardFrame) {
+    const int before = m_page->EqCurveUpdates();
+    m_sim->TurnKnob(15, 150);
+    ASSERT_TRUE(WaitFor([&] { return m_ws->Value(15) == 150; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_page->EqCurveUpdates() - before, 1);
+    EXPECT_NEAR(Eq()->Model().Band(0).gain, 3.0, 1e-9);
+    EXPECT_EQ(Text(6025), "3.0");
+    EXPECT_EQ(Find(2025)->property("value").toInt(), 150);
 }
 
 TEST_F(EffectPage, EqualiserSliderShowsDecibelsSendsAndRaisesTheCurve) {
@@ -324,8 +356,12 @@ TEST_F(EffectPage, EffectFileSavedIntoACardSlotTellsTheOutcome) {
     ASSERT_TRUE(WaitFor([&] { return TipText() == QStringLiteral("保存舞台音效成功!"); }));
     const FrameList frames = m_sim->EffectFileFrames();
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.front()[5], 2);                             // stored as the card's custom effect 2
-    EXPECT_EQ(CheckedEffectButtons(), std::vector<int>{10000});  // the running effect stays
+    EXPECT_EQ(frames.front()[5], 2);  // stored as the card's custom effect 2
+    // Once stored, the file is the current effect as when it is used.
+    EXPECT_TRUE(CheckedEffectButtons().empty());
+    EXPECT_EQ(Title(), QStringLiteral("当前音效：舞台"));
+    EXPECT_EQ(m_ws->CurrentState().fileFlag, 1);
+    EXPECT_EQ(m_ws->CurrentState().FilePath(), path);
 
     m_sim->UnplugAfterFrames(2);
     ASSERT_TRUE(m_page->SaveEffectFileToDevice(1, QStringLiteral("舞台"), path));

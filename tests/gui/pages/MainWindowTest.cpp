@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 
 #include "gui/pages/PageRig.h"
 #include "ui/app/MainApp.h"
@@ -17,6 +19,19 @@
 
 namespace k9::test {
 namespace {
+
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(int* paints) : m_paints(paints) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++*m_paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    int* m_paints;
+};
 
 class MainWindow : public ::testing::Test {
   protected:
@@ -122,6 +137,74 @@ TEST_F(MainWindow, UnplugAndReplugDriveTheDeviceOverlay) {
     Sim()->Replug();
     ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_device_conn_status"); }));
     EXPECT_TRUE(m_app->WorkSpace()->IsReady());
+}
+
+// The card stops answering: the write waits out its three timeouts on the card worker while the
+// window goes on painting and the knob goes on turning; an unplug then leads to the usual overlay.
+TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
+    // A tick of the event loop is due every 10 ms. It may come 50 ms late now and then on a busy
+    // machine under the sanitizers, but a card wait (1500 ms per attempt) must never show.
+    constexpr qint64 kMaxGapMs = 50;
+    constexpr qint64 kNeverGapMs = 500;
+    CWorkSpace* ws = m_app->WorkSpace();
+    ASSERT_TRUE(Window()->isVisible());
+    bool finished = false;
+    bool written = true;
+    QObject::connect(ws, &CWorkSpace::FlushFinished, Window(), [&](bool ok) {
+        if (finished) return;
+        finished = true;
+        written = ok;
+    });
+    int paints = 0;
+    PaintCounter counter(&paints);
+    Find(8000)->installEventFilter(&counter);  // the knob repaints as it turns
+    Find(6000)->installEventFilter(&counter);
+
+    Sim()->DropReplies(1000);
+    QElapsedTimer clock;
+    clock.start();
+    UserMoves(8000, 2);
+    ASSERT_TRUE(WaitFor([&] { return ws->IsFlushInFlight(); }, 1000));  // the write is on the worker
+
+    qint64 last = clock.elapsed();
+    qint64 worst = 0;
+    int ticks = 0;
+    int lateTicks = 0;
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        ++ticks;
+        if (now - last > kMaxGapMs) ++lateTicks;
+        if (now > 500 * (turns + 1) && turns < 3) {
+            UserMoves(8000, 3 + turns++);
+        }
+        last = now;
+    });
+    tick.start();
+    ASSERT_TRUE(WaitFor([&] { return finished; }, 10000));
+    tick.stop();
+    Find(8000)->removeEventFilter(&counter);
+    Find(6000)->removeEventFilter(&counter);
+
+    EXPECT_FALSE(written);
+    EXPECT_GE(clock.elapsed(), 4000);  // three attempts of 1500 ms
+    EXPECT_LT(worst, kNeverGapMs) << "the event loop was blocked";
+    EXPECT_LT(lateTicks * 20, ticks) << lateTicks << " of " << ticks << " ticks late; worst " << worst
+                                     << " ms";
+    RecordProperty("worst_gap_ms", int(worst));
+    EXPECT_GE(paints, 3);
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(Text(6000), "5");
+    EXPECT_EQ(ws->Value(kParamMicVolume), 5);
+    EXPECT_EQ(ws->PendingChanges().count(kParamMicVolume), 1u);  // kept for the next write
+
+    Sim()->UnplugNow();
+    ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); }));
+    EXPECT_FALSE(ws->IsReady());
+    EXPECT_FALSE(m_app->IsCardConnected());
 }
 
 TEST_F(MainWindow, SavedPresetAndEffectSurviveARestart) {

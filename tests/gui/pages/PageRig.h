@@ -20,16 +20,17 @@
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
+#include "core/model/CardStack.h"
 #include "core/model/ParamPackets.h"
 #include "core/model/WorkSpace.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorSource.h"
+#include "support/WaitFor.h"
 #include "ui/app/MainWndLayout.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/controls/CTipWnd.h"
 #include "ui/controls/ControlUtil.h"
 #include "ui/pages/EventHandlerEffect.h"
-#include "ui/controls/AppMessageBox.h"
-#include "support/WaitFor.h"
 
 namespace k9::test {
 
@@ -64,35 +65,36 @@ class PageRig : public ::testing::Test {
     }
 
     void Start() {
-        m_builder = std::make_unique<CHidDeviceBuilder>(std::make_unique<CardSimulatorSource>(m_sim));
-        ASSERT_TRUE(m_builder->CreateDeviceMgmt(&m_protocol));
-        m_ws = std::make_unique<CWorkSpace>(
-            &m_protocol, [this] { return m_builder->GetDeviceMgmt(); },
-            m_dir.filePath(QStringLiteral("NVK9MAXCFG.db")));
-        m_connection = std::make_unique<CCardConnection>(*m_builder, *m_ws);
+        m_stack = std::make_unique<CCardStack>(
+            std::make_unique<CardSimulatorSource>(m_sim),
+            CCardStack::Options{m_dir.filePath(QStringLiteral("NVK9MAXCFG.db")), false});
+        ASSERT_NE(m_stack->DeviceMgmt(), nullptr);
+        m_builder = &m_stack->Builder();
+        m_ws = &m_stack->WorkSpace();
+        m_connection = &m_stack->Connection();
         m_connection->SetRemovalPauseMs(0);
         m_main = std::make_unique<QWidget>();
         m_main->resize(974, 662);
         CMainWndLayout::Build(m_main.get());
-        m_protocol.SetBulkReceiver(m_main.get());
+        m_stack->Protocol().SetBulkReceiver(m_main.get());
         m_page = std::make_unique<CEventHandlerEffect>();
         if (m_beforeInit) m_beforeInit(*m_page);
         m_connection->ConnectAtStart();
-        m_page->Init(m_main.get(), m_ws.get());
-        m_sim->SetPnpReceiver(m_connection.get());
+        m_page->Init(m_main.get(), m_ws);
+        m_sim->SetPnpReceiver(m_connection);
         QCoreApplication::processEvents();
         m_sim->ClearTraffic();
     }
 
     void Stop() {
         m_sim->SetPnpReceiver(nullptr);
-        m_protocol.SetBulkReceiver(nullptr);
-        m_protocol.WaitBulkSend();
+        if (m_stack) {
+            m_stack->Protocol().SetBulkReceiver(nullptr);
+            m_stack->Protocol().WaitBulkSend();
+        }
         m_page.reset();
         m_main.reset();
-        m_connection.reset();
-        m_ws.reset();
-        m_builder.reset();
+        m_stack.reset();
     }
 
     void Restart() {
@@ -132,10 +134,10 @@ class PageRig : public ::testing::Test {
 
     QTemporaryDir m_dir;
     std::shared_ptr<CardSimulator> m_sim;
-    CNvAudioProtocol m_protocol;
-    std::unique_ptr<CHidDeviceBuilder> m_builder;
-    std::unique_ptr<CWorkSpace> m_ws;
-    std::unique_ptr<CCardConnection> m_connection;
+    std::unique_ptr<CCardStack> m_stack;
+    CHidDeviceBuilder* m_builder = nullptr;
+    CWorkSpace* m_ws = nullptr;
+    CCardConnection* m_connection = nullptr;
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<CEventHandlerEffect> m_page;
     QStringList m_messages;

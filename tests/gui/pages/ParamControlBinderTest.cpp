@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "ui/controls/ControlUtil.h"
@@ -25,7 +26,17 @@ namespace {
 
 struct FakeWorkSpace {
     std::vector<std::pair<int, int>> changes;
-    void OnControlChanged(int paramId, int v) { changes.emplace_back(paramId, v); }
+    std::map<int, int> values;
+    // Takes the change with the model's mute rule: only a microphone volume above 0 unmutes.
+    void OnControlChanged(int paramId, int v) {
+        changes.emplace_back(paramId, v);
+        values[paramId] = v;
+        if (paramId == kParamMicVolume && v != 0) values[kParamMicMute] = 0;
+    }
+    int Value(int paramId) const {
+        auto it = values.find(paramId);
+        return it == values.end() ? 0 : it->second;
+    }
 };
 
 using Binder = CParamControlBinder<FakeWorkSpace>;
@@ -97,37 +108,16 @@ TEST(BinderFormatValue, EveryRawValueOfTheTableSurvivesTheRoundTrip) {
     }
 }
 
-struct TextCase {
-    const char* format;
-    double display;
-    const char* text;
-};
-
-TEST(BinderFormatValue, FormatsByTheConversionLetter) {
-    const char* invalid = "无效的参数转换符";
-    const TextCase cases[] = {
-        {"%d", 3.7, "3"},
-        {"%d", -3.7, "-3"},
-        {"%0.1f", -10.8, "-10.8"},
-        {"%5d", 3, "    3"},
-        {"Vol %d dB", 3, "Vol 3 dB"},
-        {"%.2f%%", 3.7, "3.70%"},
-        {"%x%d", 3, "%x3"},
-        {"%s", 3, invalid},
-        {"", 3, invalid},
-        {"abc", 3, invalid},
-        {"%", 3, invalid},
-        {"%999d", 3, invalid},
-        {"%d", 1e12, "2147483647"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatDisplayText(QByteArray(c.format), c.display), QString::fromUtf8(c.text)) << c.format;
-    }
-}
-
-TEST(BinderFormatValue, ConversionScanAgreesWithTheModel) {
-    for (const char* format : {"%d", "%0.1f", "%s", "%x%d", "%%d", "%5.2f", "abc", "%", "%.d", "a%zb%f"}) {
-        EXPECT_EQ(FindConversion(QByteArray(format)).type, FormatTypeOf(format)) << format;
+TEST(BinderFormatValue, IsTheModelsConversion) {
+    // The panel shows exactly what k9ctl prints and reads back what k9ctl would.
+    const Binder binder;
+    for (const ParamDef& def : ParamTable()) {
+        const ParamBinding b = BindingOf(int(def.id));
+        for (int raw = def.minRaw; raw <= def.maxRaw; ++raw) {
+            const auto [value, text] = binder.FormatValue(b, double(DisplayValue(def, raw)));
+            ASSERT_EQ(value, RawFromDisplay(def, DisplayValue(def, raw))) << def.name;
+            ASSERT_EQ(text, FormatDisplay(def, raw)) << def.name;
+        }
     }
 }
 
@@ -250,12 +240,34 @@ class MuteTest : public BinderTest {
 };
 
 TEST_F(MuteTest, TurningTheMicrophoneKnobSwitchesMuteOff) {
+    ws.values[kParamMicMute] = 1;
     binder.UpdateControl(7007, 1);
     ASSERT_TRUE(mute->isChecked());
     QTest::keyClick(knob, Qt::Key_Up);
     EXPECT_EQ(ws.changes, (std::vector<std::pair<int, int>>{{0, 4}}));
     EXPECT_FALSE(mute->isChecked());
     EXPECT_EQ(text->text(), "4");
+}
+
+TEST_F(MuteTest, TurningTheMicrophoneKnobToZeroKeepsMuteOn) {
+    binder.UpdateControl(8000, 1);
+    ws.values[kParamMicVolume] = 1;
+    ws.values[kParamMicMute] = 1;
+    binder.UpdateControl(7007, 1);
+    QTest::keyClick(knob, Qt::Key_Down);
+    EXPECT_EQ(ws.changes, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_TRUE(mute->isChecked());  // the model kept the mute, so does the screen
+    EXPECT_EQ(text->text(), "0");
+}
+
+TEST_F(MuteTest, ShowParamsPullsTheWorkspaceValues) {
+    ws.values[kParamMicVolume] = 7;
+    ws.values[kParamMicMute] = 1;
+    binder.ShowParams(std::vector<int>{kParamMicVolume, kParamMicMute, 13});
+    EXPECT_EQ(knob->value(), 7);
+    EXPECT_EQ(text->text(), "7");
+    EXPECT_TRUE(mute->isChecked());
+    EXPECT_TRUE(ws.changes.empty());
 }
 
 TEST_F(MuteTest, ClickingMuteSendsItsState) {

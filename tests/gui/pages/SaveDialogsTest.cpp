@@ -26,7 +26,7 @@ class SaveDialogs : public PageRig {
 };
 
 TEST_F(SaveDialogs, SaveEffectFormOffersFifteenSlotsAndNoSelection) {
-    CDlgSaveEffect dlg(m_ws.get());
+    CDlgSaveEffect dlg(m_ws);
     EXPECT_EQ(dlg.TitleLabel()->text(), QStringLiteral("保存音效"));
     ASSERT_EQ(dlg.SlotCombo()->count(), 15);
     EXPECT_EQ(dlg.SlotCombo()->itemText(0), QStringLiteral("自定义1"));
@@ -42,7 +42,7 @@ TEST_F(SaveDialogs, SaveEffectFormOffersFifteenSlotsAndNoSelection) {
 TEST_F(SaveDialogs, SavePresetFormNamesItsGroup) {
     const char* titles[] = {"保存预设-均衡", "保存预设-混响", "保存预设-变声"};
     for (int g = 1; g <= 3; ++g) {
-        CDlgSavePreset dlg(m_ws.get(), g);
+        CDlgSavePreset dlg(m_ws, g);
         EXPECT_EQ(dlg.TitleLabel()->text(), QString::fromUtf8(titles[g - 1]));
         ASSERT_EQ(dlg.SlotCombo()->count(), 4);
         EXPECT_EQ(dlg.SlotCombo()->itemText(3), QStringLiteral("自定义4"));
@@ -65,7 +65,7 @@ TEST_F(SaveDialogs, SaveEffectRefusalsKeepTheDialogOpen) {
     };
     for (const Refusal& c : cases) {
         m_messages.clear();
-        CDlgSaveEffect dlg(m_ws.get());
+        CDlgSaveEffect dlg(m_ws);
         EXPECT_FALSE(Submit(dlg, c.slot, QString::fromUtf8(c.name))) << c.message;
         EXPECT_EQ(m_messages, QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(dlg.NameEdit()->text(), QString::fromUtf8(c.name));  // the input stays as typed
@@ -78,7 +78,7 @@ TEST_F(SaveDialogs, SaveEffectWithoutWorkspaceOrCardFails) {
     EXPECT_FALSE(Submit(none, 3, QStringLiteral("x")));
     m_sim->UnplugNow();
     ASSERT_TRUE(WaitFor([&] { return !m_ws->IsReady(); }));
-    CDlgSaveEffect unplugged(m_ws.get());
+    CDlgSaveEffect unplugged(m_ws);
     EXPECT_FALSE(Submit(unplugged, 3, QStringLiteral("x")));
     EXPECT_EQ(m_messages,
               QStringList({QStringLiteral("保存失败！"), QStringLiteral("您未连接设备，请先连接设备！")}));
@@ -86,14 +86,14 @@ TEST_F(SaveDialogs, SaveEffectWithoutWorkspaceOrCardFails) {
 }
 
 TEST_F(SaveDialogs, SaveEffectTargetsByComboIndex) {
-    CDlgSaveEffect mine(m_ws.get());
+    CDlgSaveEffect mine(m_ws);
     ASSERT_TRUE(Submit(mine, 3, QStringLiteral("  第四个  ")));  // "自定义4": my effect 0
     EXPECT_EQ(m_ws->MyCustomEffects()[0].Name(), QStringLiteral("第四个"));
     EXPECT_EQ(m_ws->MyCustomEffects()[0].slot, 3);
-    CDlgSaveEffect last(m_ws.get());
+    CDlgSaveEffect last(m_ws);
     ASSERT_TRUE(Submit(last, 14, QStringLiteral("最后")));  // "自定义15": my effect 11
     EXPECT_EQ(m_ws->MyCustomEffects()[11].Name(), QStringLiteral("最后"));
-    CDlgSaveEffect card(m_ws.get());
+    CDlgSaveEffect card(m_ws);
     ASSERT_TRUE(Submit(card, 1, QStringLiteral("卡上")));  // "自定义2": the card's custom effect 1
     EXPECT_EQ(m_ws->CardEffects()[10].Name(), QStringLiteral("卡上"));
     EXPECT_TRUE(m_messages.isEmpty());
@@ -106,14 +106,14 @@ TEST_F(SaveDialogs, SavePresetRefusalsAndSaveWithoutTheCard) {
     };
     for (const Refusal& c : cases) {
         m_messages.clear();
-        CDlgSavePreset dlg(m_ws.get(), 2);
+        CDlgSavePreset dlg(m_ws, 2);
         EXPECT_FALSE(Submit(dlg, c.slot, QString::fromUtf8(c.name)));
         EXPECT_EQ(m_messages, QStringList{QString::fromUtf8(c.message)});
     }
     m_messages.clear();
     m_sim->UnplugNow();
     ASSERT_TRUE(WaitFor([&] { return !m_ws->IsReady(); }));
-    CDlgSavePreset dlg(m_ws.get(), 2);
+    CDlgSavePreset dlg(m_ws, 2);
     ASSERT_TRUE(Submit(dlg, 1, QStringLiteral(" 大厅 ")));  // presets live on the computer
     EXPECT_EQ(m_ws->PresetList(2)[9].Name(), QStringLiteral("大厅"));
     CDlgSavePreset none(nullptr, 1);
@@ -123,7 +123,7 @@ TEST_F(SaveDialogs, SavePresetRefusalsAndSaveWithoutTheCard) {
 
 TEST_F(SaveDialogs, CancelAndCloseSaveNothing) {
     for (const char* button : {"btnCancel", "btn_close"}) {
-        CDlgSavePreset dlg(m_ws.get(), 1);
+        CDlgSavePreset dlg(m_ws, 1);
         dlg.SlotCombo()->setCurrentIndex(0);
         dlg.NameEdit()->setText(QStringLiteral("不存"));
         dlg.setResult(-1);

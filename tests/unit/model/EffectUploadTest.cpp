@@ -10,7 +10,7 @@ class EffectUploadTest : public WorkSpaceTest {
   protected:
     void SetUp() override {
         WorkSpaceTest::SetUp();
-        m_protocol.SetBulkReceiver(&m_receiver);
+        m_stack->Protocol().SetBulkReceiver(&m_receiver);
         m_image.block1 = EffectFileImage::Records8(3);
         m_image.block2 = EffectFileImage::Records8(100);
         m_image.block3 =

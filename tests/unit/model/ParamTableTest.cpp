@@ -101,6 +101,52 @@ TEST(ParamConvert, FormatTypeScan) {
     EXPECT_EQ(FormatDisplay(bad, 1), QStringLiteral("无效的参数转换符"));
 }
 
+struct TextCase {
+    const char* format;
+    double display;
+    const char* text;
+};
+
+TEST(ParamConvert, FormatsByTheConversionLetter) {
+    const char* invalid = "无效的参数转换符";
+    const TextCase cases[] = {
+        {"%d", 3.7, "3"},
+        {"%d", -3.7, "-3"},
+        {"%0.1f", -10.8, "-10.8"},
+        {"%5d", 3, "    3"},
+        {"Vol %d dB", 3, "Vol 3 dB"},
+        {"%.2f%%", 3.7, "3.70%"},
+        {"%x%d", 3, "%x3"},
+        {"%s", 3, invalid},
+        {"", 3, invalid},
+        {"abc", 3, invalid},
+        {"%", 3, invalid},
+        {"%999d", 3, invalid},
+        {"%d", 1e12, "2147483647"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDisplayText(QByteArray(c.format), c.display), QString::fromUtf8(c.text)) << c.format;
+    }
+}
+
+struct ScanCase {
+    const char* format;
+    FormatType type;
+};
+
+TEST(ParamConvert, ConversionScanTable) {
+    const ScanCase cases[] = {
+        {"%d", FormatType::kInteger},   {"%0.1f", FormatType::kFloat}, {"%s", FormatType::kInvalid},
+        {"%x%d", FormatType::kInteger}, {"%%d", FormatType::kInteger}, {"%5.2f", FormatType::kFloat},
+        {"abc", FormatType::kInvalid},  {"%", FormatType::kInvalid},   {"%.d", FormatType::kInteger},
+        {"a%zb%f", FormatType::kFloat},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindConversion(QByteArray(c.format)).type, c.type) << c.format;
+        EXPECT_EQ(FormatTypeOf(c.format), c.type) << c.format;
+    }
+}
+
 TEST(ParamConvert, OptionLabelsAndNames) {
     EXPECT_EQ(OptionLabels(ParamTable()[34]).size(), 12);
     EXPECT_EQ(OptionLabels(ParamTable()[34]).at(11), QStringLiteral("B"));

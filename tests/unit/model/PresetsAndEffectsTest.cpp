@@ -79,7 +79,7 @@ TEST_F(PresetsAndEffectsTest, SaveCustomPresetStoresTheReverbWithItsSwitchOn) {
 
 TEST_F(PresetsAndEffectsTest, UseCardEffectSendsOnlyTheEffectNumber) {
     RecordingBinder binder;
-    m_ws->SetBinder(&binder);
+    binder.Attach(*m_ws);
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(m_ws->UseCardEffect(2));
     m_sim->ClearTraffic();

@@ -1,7 +1,6 @@
 #pragma once
-// A workspace on the simulated card: builder with the simulator as device source, protocol,
-// workspace, card connection, an event sender that counts the workspace's events, and a binder
-// that records what it was asked to show.
+// A workspace on the simulated card: the card stack over the simulator as device source, an event sender that
+// counts the workspace's events, and a binder that records what it was asked to show.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
-#include "core/model/IParamBinder.h"
+#include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorSource.h"
@@ -28,16 +27,24 @@
 
 namespace k9::test {
 
-// Shows parameter p on control 8000 + p and records the last value written to each control.
-class RecordingBinder : public IParamBinder {
+// A view of the workspace: follows its change notices, pulls the values named there as if it
+// showed parameter p on control 8000 + p, and records the last value shown on each control.
+class RecordingBinder : public QObject {
   public:
-    int ControlOfParam(int paramId) const override { return 8000 + paramId; }
-    void UpdateControl(int controlId, int raw) override {
-        shown[controlId] = raw;
-        ++updates;
+    void Attach(CWorkSpace& ws) {
+        connect(&ws, &CWorkSpace::ParamsChanged, this, [this, &ws](const QList<int>& ids) {
+            ++notices;
+            lastIds = ids;
+            for (int id : ids) {
+                shown[8000 + id] = ws.Value(id);
+                ++updates;
+            }
+        });
     }
     std::map<int, int> shown;
     int updates = 0;
+    int notices = 0;
+    QList<int> lastIds;
 };
 
 // Receives the bulk-send messages (1125, wParam 3 progress / 7 result).
@@ -62,23 +69,17 @@ class WorkSpaceTest : public ::testing::Test {
         MakeWorkSpace();
     }
 
-    void TearDown() override {
-        m_protocol.SetBulkReceiver(nullptr);
-        m_protocol.WaitBulkSend();
-        m_connection.reset();
-        m_ws.reset();
-        m_builder.reset();
-    }
+    void TearDown() override { m_stack.reset(); }
 
     // (Re)creates builder, workspace and connection over the same settings file and simulator.
     void MakeWorkSpace() {
-        m_connection.reset();
-        m_ws.reset();
-        m_builder = std::make_unique<CHidDeviceBuilder>(std::make_unique<CardSimulatorSource>(m_sim));
-        ASSERT_TRUE(m_builder->CreateDeviceMgmt(&m_protocol));
-        m_ws = std::make_unique<CWorkSpace>(
-            &m_protocol, [this] { return m_builder->GetDeviceMgmt(); }, SettingsPath());
-        m_connection = std::make_unique<CCardConnection>(*m_builder, *m_ws);
+        m_stack.reset();
+        m_stack = std::make_unique<CCardStack>(std::make_unique<CardSimulatorSource>(m_sim),
+                                               CCardStack::Options{SettingsPath(), false});
+        ASSERT_NE(m_stack->DeviceMgmt(), nullptr);
+        m_builder = &m_stack->Builder();
+        m_ws = &m_stack->WorkSpace();
+        m_connection = &m_stack->Connection();
         m_connection->SetRemovalPauseMs(0);
         m_ws->SetEventSender(&m_sender);
         CountEvents();
@@ -125,10 +126,10 @@ class WorkSpaceTest : public ::testing::Test {
 
     QTemporaryDir m_dir;
     std::shared_ptr<CardSimulator> m_sim;
-    CNvAudioProtocol m_protocol;
-    std::unique_ptr<CHidDeviceBuilder> m_builder;
-    std::unique_ptr<CWorkSpace> m_ws;
-    std::unique_ptr<CCardConnection> m_connection;
+    std::unique_ptr<CCardStack> m_stack;
+    CHidDeviceBuilder* m_builder = nullptr;
+    CWorkSpace* m_ws = nullptr;
+    CCardConnection* m_connection = nullptr;
     QObject m_sender;
     std::map<int, int> m_events;
     std::vector<std::pair<int, int>> m_lastChanged;

@@ -1,5 +1,7 @@
 // The workspace against the simulated card: session, parameter writes and their frames, card
 // notifications, events.
+#include <functional>
+
 #include "WorkSpaceFixture.h"
 
 namespace k9::test {
@@ -27,7 +29,7 @@ TEST_F(WorkSpaceTest, EffectNumberTenInTheSessionReplySelectsEffectEight) {
     params[kParamEffectNumber] = 10;
     m_sim->SetParams(params);
     RecordingBinder binder;
-    m_ws->SetBinder(&binder);
+    binder.Attach(*m_ws);
     ASSERT_TRUE(Connect());
     EXPECT_EQ(m_ws->Value(kParamEffectNumber), 8);
     EXPECT_EQ(m_ws->CurrentState().Name(), QStringLiteral("听湿录干"));
@@ -120,7 +122,7 @@ TEST_F(WorkSpaceTest, SuspendedSchedulerLeavesTheFlushToTheCaller) {
 
 TEST_F(WorkSpaceTest, OneKeyNoiseReduction) {
     RecordingBinder binder;
-    m_ws->SetBinder(&binder);
+    binder.Attach(*m_ws);
     ASSERT_TRUE(Connect());
     m_ws->SetParam(kParamNoiseLevel, 10);
     m_sim->ClearTraffic();
@@ -161,6 +163,67 @@ TEST_F(WorkSpaceTest, MicrophoneVolumeClearsMute) {
     EXPECT_EQ(Triples(Sent(CMD_SET_PARAMS).at(0)), (std::vector<ParamValue>{{0, 5}}));
 }
 
+TEST_F(WorkSpaceTest, MicrophoneVolumeZeroKeepsMute) {
+    RecordingBinder view;
+    view.Attach(*m_ws);
+    ASSERT_TRUE(Connect());
+    m_ws->SetParam(kParamMicVolume, 1);
+    m_ws->SetParam(kParamMicMute, 1);
+    m_sim->ClearTraffic();
+    m_ws->SetParam(kParamMicVolume, 0);
+    EXPECT_EQ(m_ws->Value(kParamMicMute), 1);
+    EXPECT_EQ(view.lastIds, QList<int>{kParamMicVolume});  // the view leaves the switch alone
+    EXPECT_EQ(m_sim->GetParam(kParamMicMute), 1);
+    m_ws->SetParam(kParamMicVolume, 4);
+    EXPECT_EQ(view.lastIds, (QList<int>{kParamMicVolume, kParamMicMute}));
+    EXPECT_EQ(view.shown[8000 + kParamMicMute], 0);
+}
+
+// Every batch, whatever it changes, reaches the views as one notice.
+TEST_F(WorkSpaceTest, OneChangeNoticePerBatch) {
+    CardSimulator::Params params = CardSimulator::BuiltInEffect(2);
+    params[kParamMicVolume] = 3;
+    params[13] = 150;
+    m_sim->SetParams(params);
+    RecordingBinder view;
+    view.Attach(*m_ws);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(view.notices, 1);  // the state read
+    EXPECT_EQ(view.shown[8000 + 13], 150);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> batches = {
+        {"user change with a side rule", [&] { m_ws->SetParam(kParamOneKeyNoise, 1); }},
+        {"scale and key", [&] { m_ws->OnControlChanged(kParamScale, m_ws->Value(kParamScale) ^ 1); }},
+        {"equaliser band", [&] { m_ws->OnControlChanged(15, 150); }},
+        {"card effect", [&] { m_ws->UseCardEffect(3); }},
+        {"preset", [&] { ASSERT_TRUE(m_ws->ApplyPreset(1, 2)); }},
+        {"group from an effect", [&] { ASSERT_TRUE(m_ws->ApplyGroupFromEffect(2, 1)); }},
+        {"refresh", [&] { ASSERT_TRUE(m_ws->RefreshControls()); }},
+        {"0x9E frame",
+         [&] {
+             EventRecvData frame;
+             frame.data[0] = CMD_PARAM_NOTIFY;
+             frame.data[4] = 4;
+             PutTriple(&frame.data[5], 15, 100);
+             PutTriple(&frame.data[8], 16, 101);
+             PutTriple(&frame.data[11], kParamMicVolume, 2);
+             PutTriple(&frame.data[14], kParamOneKeyNoise, 0);
+             m_ws->OnRecvDataEvent(frame);
+         }},
+    };
+    for (const auto& [name, batch] : batches) {
+        view.notices = 0;
+        batch();
+        EXPECT_EQ(view.notices, 1) << name;
+    }
+    EXPECT_EQ(view.shown[8000 + 15], 100);
+    EXPECT_EQ(view.shown[8000 + kParamNoiseLevel], 30);
+
+    view.notices = 0;
+    m_ws->SetParam(15, m_ws->Value(15));  // nothing changes: nothing to tell
+    EXPECT_EQ(view.notices, 0);
+}
+
 TEST_F(WorkSpaceTest, EventsNeedASender) {
     m_ws->SetEventSender(nullptr);
     ASSERT_TRUE(Connect());
@@ -180,7 +243,7 @@ TEST_F(WorkSpaceTest, EqualiserControlChangeRaisesParamChanged) {
 
 TEST_F(WorkSpaceTest, CardKnobChangesArriveAsNotifications) {
     RecordingBinder binder;
-    m_ws->SetBinder(&binder);
+    binder.Attach(*m_ws);
     ASSERT_TRUE(Connect());
     m_events.clear();
     m_sim->TurnKnob(kParamMicVolume, 7);
@@ -214,7 +277,7 @@ TEST_F(WorkSpaceTest, EffectNumberTenFromTheCardIsStoredButNotApplied) {
 
 TEST_F(WorkSpaceTest, NotificationStopsAtAnUnknownId) {
     RecordingBinder binder;
-    m_ws->SetBinder(&binder);
+    binder.Attach(*m_ws);
     ASSERT_TRUE(Connect());
     m_events.clear();
     binder.updates = 0;
@@ -254,7 +317,7 @@ TEST_F(WorkSpaceTest, RefreshControls) {
     EXPECT_FALSE(m_ws->RefreshControls());
     EXPECT_EQ(Events(EventParamChanged::kId), 0);
     RecordingBinder binder;
-    m_ws->SetBinder(&binder);
+    binder.Attach(*m_ws);
     EXPECT_TRUE(m_ws->RefreshControls());
     EXPECT_EQ(m_lastChanged.size(), 10u);          // the equaliser bands
     EXPECT_EQ(binder.shown.count(8000 + 13), 0u);  // exciter: not refreshed
@@ -283,6 +346,41 @@ TEST_F(WorkSpaceTest, DeviceChangedIsQueued) {
     ASSERT_TRUE(WaitFor([&] { return Events(EventDeviceChanged::kId) == 1; }));
     m_ws->OnDeviceChanged(false);
     EXPECT_TRUE(m_ws->IsReady());
+}
+
+// With a card worker the throttled writes leave the calling thread at once; the changes made while
+// one is on its way go out together in the next.
+TEST(CardWorkerFlush, WritesRunOnTheWorkerAndCoalesce) {
+    QTemporaryDir dir;
+    auto sim = std::make_shared<CardSimulator>();
+    CCardStack::Options options{dir.filePath(QStringLiteral("NVK9MAXCFG.db")), false};
+    options.cardWorker = true;
+    CCardStack stack(std::make_unique<CardSimulatorSource>(sim), options);
+    ASSERT_TRUE(stack.Connection().ConnectAtStart());
+    CWorkSpace& ws = stack.WorkSpace();
+    ws.SetFlushScheduler(0, 200);
+    sim->ClearTraffic();
+    sim->SetReplyLatency(std::chrono::milliseconds(100));
+    std::vector<bool> finished;
+    QObject::connect(&ws, &CWorkSpace::FlushFinished, &ws, [&](bool ok) { finished.push_back(ok); });
+
+    QElapsedTimer clock;
+    clock.start();
+    ws.SetParam(kParamMicVolume, 1);
+    ws.SetParam(kParamMicVolume, 2);
+    ws.SetParam(1, 4);
+    EXPECT_LT(clock.elapsed(), 100);  // nobody waited for the card
+    EXPECT_TRUE(ws.IsFlushInFlight());
+    EXPECT_EQ(ws.PendingChanges().size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return finished.size() == 2; }, 5000));
+    EXPECT_EQ(finished, (std::vector<bool>{true, true}));
+    const auto packets = sim->FramesFromHost(CMD_SET_PARAMS);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(ReadTriples(packets[0].data(), 4, 5), (std::vector<ParamValue>{{0, 1}}));
+    EXPECT_EQ(ReadTriples(packets[1].data(), 4, 5), (std::vector<ParamValue>{{0, 2}, {1, 4}}));
+    EXPECT_TRUE(ws.PendingChanges().empty());
+    EXPECT_FALSE(ws.IsFlushInFlight());
+    EXPECT_EQ(sim->GetParam(kParamMicVolume), 2);
 }
 
 }  // namespace

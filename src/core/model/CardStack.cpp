@@ -1,0 +1,45 @@
+#include "core/model/CardStack.h"
+
+#include "core/base/Log.h"
+#include "core/device/CardWorker.h"
+#include "core/device/FrameTracer.h"
+#include "core/device/HidDeviceBuilder.h"
+#include "core/device/ICommDeviceMgmt.h"
+#include "core/device/IDeviceSource.h"
+#include "core/device/NvAudioProtocol.h"
+#include "core/model/CardConnection.h"
+#include "core/model/WorkSpace.h"
+
+namespace k9 {
+
+CCardStack::CCardStack(std::unique_ptr<IDeviceSource> source, const Options& options)
+    : m_protocol(std::make_unique<CNvAudioProtocol>()),
+      m_builder(std::make_unique<CHidDeviceBuilder>(std::move(source))) {
+    if (options.trace) EnableFrameTrace(*m_protocol);
+    if (!m_builder->CreateDeviceMgmt(m_protocol.get()))
+        K9_FAIL("no device manager: the card cannot be reached");
+    CHidDeviceBuilder* builder = m_builder.get();
+    m_workspace = std::make_unique<CWorkSpace>(
+        m_protocol.get(), [builder] { return builder->GetDeviceMgmt(); }, options.settingsPath);
+    if (options.cardWorker) {
+        m_worker = std::make_unique<CCardWorker>();
+        m_workspace->SetCardWorker(m_worker.get());
+    }
+    m_connection = std::make_unique<CCardConnection>(*m_builder, *m_workspace);
+}
+
+CCardStack::~CCardStack() {
+    m_protocol->SetBulkReceiver(nullptr);
+    m_protocol->WaitBulkSend();
+    if (m_worker) {
+        m_workspace->SetCardWorker(nullptr);
+        m_worker.reset();  // after the exchange in progress; its answer is dropped with the workspace
+    }
+    m_connection.reset();
+    m_workspace.reset();
+    m_builder.reset();  // disconnects before the protocol goes
+}
+
+ICommDeviceMgmt* CCardStack::DeviceMgmt() const { return m_builder->GetDeviceMgmt(); }
+
+}  // namespace k9
