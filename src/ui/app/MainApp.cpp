@@ -22,6 +22,7 @@
 #include "core/model/WorkSpace.h"
 #include "platform/CrashDump.h"
 #include "platform/DeviceNotification.h"
+#include "platform/GlobalHotkeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
 #include "sim/CardSimulator.h"
@@ -198,6 +199,9 @@ bool CMainApp::StartRun() {
     }
     m_hideWnd = std::make_unique<CMainHideWnd>(*this);
     m_hideWnd->OnInitDialog();
+    m_hotkeyBackend = k9platform::CreateGlobalHotkeys();
+    m_hotkeys.SetBackend(m_hotkeyBackend.get());
+    m_hotkeys.Load(DataFolder() + QStringLiteral("/NVK9MAXMOODCFG.ini"));
     m_switcher->Register(kMainSwitchId, std::make_unique<CBaseSwitchWindow<CMainDlg>>(
                                             [this] { return std::make_unique<CMainDlg>(*this); }));
     QObject::connect(m_switcher.get(), &CWindowSwitcher::HostWindowCreated, m_switcher.get(), [](QWidget* w) {
@@ -210,6 +214,8 @@ bool CMainApp::StartRun() {
 
 void CMainApp::EndRun() {
     m_switcher->ReleaseAll();
+    m_hotkeys.SetBackend(nullptr);
+    m_hotkeyBackend.reset();
     m_hideWnd.reset();
 }
 

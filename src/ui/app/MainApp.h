@@ -14,6 +14,7 @@
 #include "core/base/AppBase.h"
 #include "core/base/Settings.h"
 #include "core/device/IDevicePnpNotificationReceiver.h"
+#include "core/hotkey/HotkeyRegistry.h"
 #include "ui/app/AppOptions.h"
 
 class QLockFile;
@@ -89,6 +90,8 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     CSettings& Settings() { return m_settings; }
     CWindowSwitcher& Switcher() { return *m_switcher; }
     CMainHideWnd* HideWnd() const { return m_hideWnd.get(); }
+    // Every global hotkey of the program (effects and sound pads) and the hotkey switch.
+    CHotkeyRegistry& Hotkeys() { return m_hotkeys; }
     CMainDlg* MainDlg() const;
     const AppOptions& Options() const { return m_options; }
 
@@ -134,6 +137,8 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     std::unique_ptr<CDeviceNotification> m_notification;
     std::unique_ptr<CWindowSwitcher> m_switcher;
     std::unique_ptr<CMainHideWnd> m_hideWnd;
+    std::unique_ptr<IGlobalHotkeys> m_hotkeyBackend;
+    CHotkeyRegistry m_hotkeys;
     bool m_loadingSounds = false;
     bool m_quitRequested = false;
 };

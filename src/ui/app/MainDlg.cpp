@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include "core/base/Log.h"
@@ -56,8 +57,25 @@ void CMainDlg::OnInitDialog() {
     SetTopmost(true);
     const std::optional<int> keepOnTop = m_app.Settings().GetInt(CSettings::kMainWinTopmost);
     if (!keepOnTop.value_or(0)) m_topmostTimer.start();
-    if (m_app.WorkSpace()) m_effectPage.Init(this, m_app.WorkSpace());
+    if (m_app.WorkSpace()) {
+        InitEffectPlugIns();
+        m_effectPage.Init(this, m_app.WorkSpace());
+    }
     setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void CMainDlg::InitEffectPlugIns() {
+    auto* tree = findChild<QTreeWidget*>(QStringLiteral("trctl_kx_eff_list"));
+    m_effectTree =
+        std::make_unique<CKxTreeViewAdapter>(tree, &m_effectPage, this, m_app.EffectListFile(),
+                                             EffectListFolders{m_app.AppFolder(), m_app.DataFolder()});
+    m_effectHotkeys =
+        std::make_unique<CEffectHotkeys>(m_effectPage, *m_app.WorkSpace(), m_app.Hotkeys(), this);
+    m_hotkeySwitch = std::make_unique<CHotkeySwitch>(
+        findChild<QAbstractButton*>(QStringLiteral("chk_hotkey_switch")), m_app.Hotkeys());
+    m_effectPage.SetEffectTrees(m_effectTree.get(), nullptr);
+    m_effectPage.SetHotkeys(m_effectHotkeys.get());
+    m_effectHotkeys->LoadEffectHotkeys();
 }
 
 void CMainDlg::SetTopmost(bool on) {
@@ -77,6 +95,9 @@ void CMainDlg::OnDestroy() {
     m_destroyed = true;
     m_topmostTimer.stop();
     m_effectPage.Uninit();
+    m_hotkeySwitch.reset();
+    m_effectHotkeys.reset();
+    m_effectTree.reset();
     m_app.CloseCardSession();
     m_app.AttachMainWindow(nullptr);
     if (m_app.Switcher().IsSwitchPending()) return;

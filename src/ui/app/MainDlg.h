@@ -10,7 +10,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/pages/EffectHotkeys.h"
 #include "ui/pages/EventHandlerEffect.h"
+#include "ui/pages/HotkeySwitch.h"
+#include "ui/pages/KxTreeViewAdapter.h"
 
 class QMenu;
 
@@ -44,6 +47,8 @@ class CMainDlg : public QWidget {
     std::unique_ptr<QMenu> CreateMainMenu();
     bool IsTopmost() const;
     CEventHandlerEffect& EffectPage() { return m_effectPage; }
+    CKxTreeViewAdapter* EffectTree() const { return m_effectTree.get(); }
+    CEffectHotkeys* EffectHotkeys() const { return m_effectHotkeys.get(); }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
 
     // The information text for a device-information reply (64 bytes), or the product line only
@@ -63,10 +68,16 @@ class CMainDlg : public QWidget {
   private:
     void OnFrameButton(const QString& name);
     void SetTopmost(bool on);
+    // The effect lists, the effect hotkeys and the hotkey switch, before the page is initialised.
+    void InitEffectPlugIns();
 
     CMainApp& m_app;
     // The pages, constructed with the window in this order and destroyed in reverse.
     CEventHandlerEffect m_effectPage;
+    // The page's plug-ins; they refer to the page, so they go first.
+    std::unique_ptr<CKxTreeViewAdapter> m_effectTree;
+    std::unique_ptr<CEffectHotkeys> m_effectHotkeys;
+    std::unique_ptr<CHotkeySwitch> m_hotkeySwitch;
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;

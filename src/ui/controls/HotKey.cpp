@@ -162,9 +162,9 @@ QString HotKey::KeyName(uint16_t vk) {
 
 QString HotKey::Text(uint16_t modifiers, uint16_t vk) {
     QString text;
-    if (modifiers & kModCtrl) text += QStringLiteral("Ctrl + ");
-    if (modifiers & kModAlt) text += QStringLiteral("Alt + ");
-    if (modifiers & kModShift) text += QStringLiteral("Shift + ");
+    if (modifiers & kModCtrl) text += QStringLiteral("Ctrl+");
+    if (modifiers & kModAlt) text += QStringLiteral("Alt+");
+    if (modifiers & kModShift) text += QStringLiteral("Shift+");
     return text + KeyName(vk);
 }
 

@@ -34,7 +34,8 @@ class HotKey {
 
     // The name shown for a virtual key ("A", "F5", "Num 3", "Page Up"); empty when unknown.
     static QString KeyName(uint16_t virtualKey);
-    // "Ctrl + Alt + Shift + A" (modifiers in that order; a modifier-only value ends with "+ ").
+    // "Ctrl+Alt+Shift+A", "Num 1" (modifiers in that order; a modifier-only value ends with "+").
+    // The one text of a hotkey everywhere: the hotkey control, effect buttons and sound pads.
     static QString Text(uint16_t modifiers, uint16_t virtualKey);
 };
 

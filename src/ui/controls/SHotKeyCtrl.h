@@ -1,6 +1,6 @@
 #pragma once
 // SHotKeyCtrl ("hotkey"): an edit that records one key combination instead of text, like the
-// system hotkey control: pressing Ctrl+Alt+A shows "Ctrl + Alt + A"; modifiers alone show a
+// system hotkey control: pressing Ctrl+Alt+A shows "Ctrl+Alt+A"; modifiers alone show a
 // partial combination; Backspace or Delete alone clears it. Tab, Enter and Esc keep their dialog
 // meaning. The input method is off. UI-thread only.
 

@@ -12,7 +12,7 @@ namespace {
 
 struct FakeHotkeys : IEffectHotkeys {
     QString HotkeyText(int buttonId) const override {
-        return buttonId == 10010 ? QStringLiteral("Ctrl + 2") : QString();
+        return buttonId == 10010 ? QStringLiteral("Ctrl+2") : QString();
     }
     void ShowEffectButtonMenu(int buttonId, const QPoint&) override { menus.push_back(buttonId); }
     std::vector<int> menus;
@@ -52,16 +52,16 @@ class EffectPagePlugIns : public PageRig {
 };
 
 TEST_F(EffectPagePlugIns, HotkeyTextsJoinTheButtonNamesAndTheirTips) {
-    // "自定义2(Ctrl + 2)" is longer than seven characters.
+    // "自定义2(Ctrl+2)" is longer than seven characters.
     EXPECT_EQ(Text(10010), QStringLiteral("自定义2(C.."));
-    EXPECT_EQ(Button(10010)->toolTip(), QStringLiteral("自定义2(Ctrl + 2)"));
+    EXPECT_EQ(Button(10010)->toolTip(), QStringLiteral("自定义2(Ctrl+2)"));
     EXPECT_EQ(Text(10009), QStringLiteral("自定义1"));
     EXPECT_EQ(Text(10013), QStringLiteral("自定义5"));  // an unsaved slot keeps its text
     Button(10010)->click();
     EXPECT_EQ(Named("txt_eff_title")->property("text").toString(), QStringLiteral("当前音效：自定义2"));
     m_page->RefreshEffectNames();
     EXPECT_EQ(Named("txt_eff_title")->property("text").toString(),
-              QStringLiteral("当前音效：自定义2(Ctrl + 2)"));
+              QStringLiteral("当前音效：自定义2(Ctrl+2)"));
 }
 
 TEST_F(EffectPagePlugIns, EffectButtonMenuGoesToTheHotkeys) {

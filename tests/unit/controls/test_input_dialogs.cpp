@@ -120,16 +120,16 @@ struct HotKeyCase {
 
 TEST(HotKeyEncoding, QtKeysToValue) {
     const HotKeyCase cases[] = {
-        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, 0x20041, "Ctrl + A"},
-        {"Alt+F5", Qt::Key_F5, Qt::AltModifier, 0x10074, "Alt + F5"},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, 0x20041, "Ctrl+A"},
+        {"Alt+F5", Qt::Key_F5, Qt::AltModifier, 0x10074, "Alt+F5"},
         {"Ctrl+Shift+1 (arrives as !)", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 0x60031,
-         "Ctrl + Shift + 1"},
+         "Ctrl+Shift+1"},
         {"Ctrl+Alt+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, 0x7005A,
-         "Ctrl + Alt + Shift + Z"},
+         "Ctrl+Alt+Shift+Z"},
         {"number pad 5", Qt::Key_5, Qt::KeypadModifier, 0x65, "Num 5"},
-        {"number pad +", Qt::Key_Plus, Qt::KeypadModifier | Qt::AltModifier, 0x1006B, "Alt + Num +"},
-        {"main keyboard =", Qt::Key_Equal, Qt::ControlModifier, 0x200BB, "Ctrl + ="},
-        {"Page Down", Qt::Key_PageDown, Qt::ShiftModifier, 0x40022, "Shift + Page Down"},
+        {"number pad +", Qt::Key_Plus, Qt::KeypadModifier | Qt::AltModifier, 0x1006B, "Alt+Num +"},
+        {"main keyboard =", Qt::Key_Equal, Qt::ControlModifier, 0x200BB, "Ctrl+="},
+        {"Page Down", Qt::Key_PageDown, Qt::ShiftModifier, 0x40022, "Shift+Page Down"},
         {"F12", Qt::Key_F12, Qt::NoModifier, 0x7B, "F12"},
     };
     for (const HotKeyCase& c : cases) {
@@ -163,22 +163,22 @@ TEST(HotKeyDialog, ShowsTheGivenKeyAndReturnsTheTypedOne) {
     dlg.show();
     ui::SHotKeyCtrl* ctrl = dlg.findChild<ui::SHotKeyCtrl*>(QStringLiteral("txt_hotkey_input"));
     ASSERT_NE(ctrl, nullptr);
-    EXPECT_EQ(ctrl->text(), QStringLiteral("Ctrl + A"));
+    EXPECT_EQ(ctrl->text(), QStringLiteral("Ctrl+A"));
     EXPECT_FALSE(ctrl->testAttribute(Qt::WA_InputMethodEnabled));
     QTest::keyClick(ctrl, Qt::Key_F2, Qt::AltModifier | Qt::ShiftModifier);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.HotKeyValue(), 0x50071u);
-    EXPECT_EQ(dlg.HotKeyText(), QStringLiteral("Alt + Shift + F2"));
+    EXPECT_EQ(dlg.HotKeyText(), QStringLiteral("Alt+Shift+F2"));
 }
 
 TEST(HotKeyDialog, ModifiersAloneAndClearing) {
     ui::SHotKeyCtrl ctrl;
     ctl_test::Key(&ctrl, Qt::Key_Control, Qt::ControlModifier);
-    EXPECT_EQ(ctrl.text(), QStringLiteral("Ctrl + "));
+    EXPECT_EQ(ctrl.text(), QStringLiteral("Ctrl+"));
     EXPECT_EQ(ctrl.VirtualKey(), 0);
     QTest::keyClick(&ctrl, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(ctrl.text(), QStringLiteral("Ctrl + K"));
+    EXPECT_EQ(ctrl.text(), QStringLiteral("Ctrl+K"));
     QTest::keyClick(&ctrl, Qt::Key_Backspace);
     EXPECT_TRUE(ctrl.text().isEmpty());
     EXPECT_EQ(ctrl.Modifiers(), 0);
