@@ -13,6 +13,10 @@
 
 #include "core/base/Log.h"
 #include "core/base/WindowMessage.h"
+#include "core/device/ICommDeviceMgmt.h"
+#include "core/model/WorkSpace.h"
+#include "platform/LogindSleepWatcher.h"
+#include "platform/PulseAudioEngine.h"
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
@@ -57,6 +61,18 @@ void CMainDlg::OnInitDialog() {
     const std::optional<int> keepOnTop = m_app.Settings().GetInt(CSettings::kMainWinTopmost);
     if (!keepOnTop.value_or(0)) m_topmostTimer.start();
     if (m_app.WorkSpace()) m_effectPage.Init(this, m_app.WorkSpace());
+    m_recordPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), m_app.DataFolder(),
+                             [this] { return m_app.IsCardConnected(); },
+                             [this] {
+                                 if (m_app.DeviceMgmt()) m_app.DeviceMgmt()->Disconnect();
+                                 if (m_app.WorkSpace()) m_app.WorkSpace()->OnDeviceChanged(true);
+                             },
+                             PulseAudioEngine::Create});
+    m_sleepWatcher = std::make_unique<LogindSleepWatcher>();
+    connect(m_sleepWatcher.get(), &LogindSleepWatcher::SleepComing, this,
+            [this] { m_recordPage.OnPowerSuspend(); });
+    connect(m_sleepWatcher.get(), &LogindSleepWatcher::Resumed, this,
+            [this] { m_recordPage.OnPowerResume(); });
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
@@ -77,6 +93,7 @@ void CMainDlg::OnDestroy() {
     m_destroyed = true;
     m_topmostTimer.stop();
     m_effectPage.Uninit();
+    m_recordPage.Uninit();
     m_app.CloseCardSession();
     m_app.AttachMainWindow(nullptr);
     if (m_app.Switcher().IsSwitchPending()) return;

@@ -11,8 +11,13 @@
 #include <memory>
 
 #include "ui/pages/EventHandlerEffect.h"
+#include "ui/pages/EventHandlerRecord.h"
 
 class QMenu;
+
+namespace k9 {
+class LogindSleepWatcher;
+}
 
 namespace k9 {
 
@@ -44,6 +49,7 @@ class CMainDlg : public QWidget {
     std::unique_ptr<QMenu> CreateMainMenu();
     bool IsTopmost() const;
     CEventHandlerEffect& EffectPage() { return m_effectPage; }
+    CEventHandlerRecord& RecordPage() { return m_recordPage; }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
 
     // The information text for a device-information reply (64 bytes), or the product line only
@@ -67,6 +73,8 @@ class CMainDlg : public QWidget {
     CMainApp& m_app;
     // The pages, constructed with the window in this order and destroyed in reverse.
     CEventHandlerEffect m_effectPage;
+    CEventHandlerRecord m_recordPage;
+    std::unique_ptr<LogindSleepWatcher> m_sleepWatcher;  // sleep and resume reach the recorder
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;
