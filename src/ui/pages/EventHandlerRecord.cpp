@@ -98,6 +98,7 @@ void CEventHandlerRecord::Init(QWidget* mainWindow, Links links) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { OnQueryEndSession(); });
     }
 
+    m_btnRecord->setEnabled(true);  // the layout starts every button disabled; each page enables its own
     m_btnPlayback->setEnabled(false);
     m_btnSave->setEnabled(false);
     if (QFile::exists(m_tempPath)) {
@@ -374,11 +375,13 @@ void CEventHandlerRecord::OnSliderPushed(bool pushed) {
 }
 
 bool CEventHandlerRecord::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_slider && m_slider->isEnabled()) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (watched == m_slider && m_slider->isEnabled() && (press || release) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (press) {
             OnSliderPushed(true);
-        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        } else {
             // The slider takes its last position first, then the recorder seeks to it.
             QMetaObject::invokeMethod(
                 this, [this] { OnSliderPushed(false); }, Qt::QueuedConnection);

@@ -68,6 +68,16 @@ class RecordPage : public PageRig {
         QByteArray data = mp3;
         if (size > data.size()) data.append(QByteArray(size - data.size(), '\0'));
         ASSERT_TRUE(k9test::WriteFile(Temp(), data));
+        // A new start of the strip, which enables playback for the file it finds.
+        m_rec.reset();
+        StartRecorder();
+    }
+
+    // The session frames (0x90) the card received: byte 4 is 1 to open, 0 to close.
+    std::vector<int> SessionFrames() const {
+        std::vector<int> kinds;
+        for (const Frame& f : m_sim->FramesFromHost(CMD_SESSION)) kinds.push_back(f[4]);
+        return kinds;
     }
 
     CSettings m_settings;
@@ -110,8 +120,6 @@ TEST_F(RecordPage, LastRecordTimeIsKeptAcrossARestart) {
 TEST_F(RecordPage, SaveCopiesTheRecordingOrSaysWhyNot) {
     const QByteArray clip = k9test::ToneMp3(0.3);
     PutRecording(clip);
-    m_rec.reset();
-    StartRecorder();  // the strip sees the file at start
     EXPECT_TRUE(Btn("btn_record_save")->isEnabled());
     struct Case {
         QString target;
@@ -149,20 +157,21 @@ TEST_F(RecordPageWithSound, ThreeSecondsOfToneRecordAndPlayBack) {
     ASSERT_TRUE(source.Player()->Start());
     Pause(200);
 
-    QElapsedTimer clock;
     Btn("btn_record")->click();
-    clock.start();
     ASSERT_EQ(m_rec->DisplayState(), CEventHandlerRecord::State::kRecording) << TipText().toStdString();
     EXPECT_TRUE(Btn("btn_record")->isChecked());
     EXPECT_FALSE(Btn("btn_record_playback")->isEnabled());
     EXPECT_FALSE(Btn("btn_record_save")->isEnabled());
+    // Stop once three seconds have been recorded, as a user watching the time would.
     int meterPeak = 0;
-    WaitFor(
+    ASSERT_TRUE(WaitFor(
         [&] {
             meterPeak = std::max(meterPeak, MeterValue());
-            return clock.elapsed() >= 3000;
+            AudioStatus status;
+            return m_rec->Session().Capture() && m_rec->Session().Capture()->GetStatus(status) &&
+                   status.elapsed >= 3000;
         },
-        5000);
+        10000));
     m_rec->OnSave();
     EXPECT_EQ(TipText(), QString::fromUtf8("录音正在进行中，请先停止录音！"));
     EXPECT_EQ(m_rec->DisplayState(), CEventHandlerRecord::State::kRecording);
@@ -191,9 +200,19 @@ TEST_F(RecordPageWithSound, ThreeSecondsOfToneRecordAndPlayBack) {
     EXPECT_EQ(Label("txt_record_time"), QStringLiteral("00:00:03"));
     EXPECT_EQ(Slider()->maximum(), 3);
     EXPECT_TRUE(Btn("btn_record_playback")->isChecked());
-    ASSERT_TRUE(WaitFor([&] { return Slider()->value() >= 1; }, 3000));
-    EXPECT_EQ(Label("txt_play_time").left(7), QStringLiteral("00:00:0"));
-    ASSERT_TRUE(WaitIdle(6000));  // the end of playback returns the strip to idle
+    int furthest = 0;
+    QString shown;
+    ASSERT_TRUE(WaitFor(  // the end of playback returns the strip to idle
+        [&] {
+            if (Slider()->value() > furthest) {
+                furthest = Slider()->value();
+                shown = Label("txt_play_time");
+            }
+            return m_rec->DisplayState() == CEventHandlerRecord::State::kIdle;
+        },
+        10000));
+    EXPECT_GE(furthest, 1);
+    EXPECT_EQ(shown, QString::asprintf("00:00:%02d", furthest));
     EXPECT_FALSE(Btn("btn_record_playback")->isChecked());
     EXPECT_EQ(Label("txt_play_time"), QStringLiteral("00:00:00"));
 }
@@ -330,7 +349,7 @@ TEST_F(RecordPageSleep, PrepareForSleepClosesAndReopensTheCardSession) {
     QObject subscriber;
     NotifyCenter::Instance().Subscribe<EventDeviceChanged>(
         &subscriber, [&](const EventDeviceChanged&) { ++deviceChanged; });
-    ASSERT_TRUE(m_ws->HasSession());
+    ASSERT_TRUE(m_ws->IsSynchronised());
 
     auto emitSleep = [&](bool sleeping) {
         QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(LogindSleepWatcher::kPath),
@@ -341,13 +360,14 @@ TEST_F(RecordPageSleep, PrepareForSleepClosesAndReopensTheCardSession) {
     };
     m_sim->ClearTraffic();
     emitSleep(true);
-    ASSERT_TRUE(WaitFor([&] { return !m_ws->HasSession(); }));
-    EXPECT_FALSE(m_sim->FramesFromHost(CMD_SESSION).empty());
+    ASSERT_TRUE(WaitFor([&] { return !m_ws->IsSynchronised(); }));
+    EXPECT_EQ(SessionFrames(), std::vector<int>{0});
     ASSERT_TRUE(WaitFor([&] { return deviceChanged >= 1; }));
     EXPECT_EQ(m_rec->DisplayState(), CEventHandlerRecord::State::kIdle);
 
     emitSleep(false);
-    ASSERT_TRUE(WaitFor([&] { return m_ws->HasSession() && m_ws->IsSynchronised(); }));
+    ASSERT_TRUE(WaitFor([&] { return m_ws->IsSynchronised(); }));
+    EXPECT_EQ(SessionFrames(), (std::vector<int>{0, 1}));
     ASSERT_TRUE(WaitFor([&] { return deviceChanged >= 2; }));
 }
 
@@ -361,16 +381,19 @@ TEST_F(RecordPageSleep, SignalsFromAnyoneButLogindAreIgnored) {
                                                      QString::fromLatin1(LogindSleepWatcher::kInterface),
                                                      QStringLiteral("PrepareForSleep"));
     signal << true;
+    m_sim->ClearTraffic();
     ASSERT_TRUE(other.send(signal));
     Pause(300);
     EXPECT_FALSE(slept);
-    EXPECT_TRUE(m_ws->HasSession());
+    EXPECT_TRUE(m_ws->IsSynchronised());
+    EXPECT_TRUE(SessionFrames().empty());
 }
 
 TEST_F(RecordPage, SessionEndStopsClosesAndDisconnects) {
-    ASSERT_TRUE(m_ws->HasSession());
+    ASSERT_TRUE(m_ws->IsSynchronised());
     m_rec->OnQueryEndSession();
-    EXPECT_FALSE(m_ws->HasSession());
+    EXPECT_EQ(SessionFrames(), std::vector<int>{0});
+    EXPECT_FALSE(m_ws->IsSynchronised());
     EXPECT_FALSE(m_builder->GetDeviceMgmt()->IsConnected());
     EXPECT_FALSE(m_ws->IsReady());
     EXPECT_EQ(m_rec->DisplayState(), CEventHandlerRecord::State::kIdle);
