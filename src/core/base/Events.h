@@ -33,6 +33,12 @@ struct EventClearPresetBtnStatu : EventT<EventClearPresetBtnStatu, 10030014> {
     static constexpr const char* kName = "on_event_dosenddata";
 };
 
+// The recorder's loading thread opened a long recording in the player (result 1) or failed (0).
+struct EventLoadAudioFileFinsh : EventT<EventLoadAudioFileFinsh, 10030015> {
+    static constexpr const char* kName = "on_event_dosenddata";
+    int result = 0;
+};
+
 // A level report (command 0x1F) from the card.
 struct EventVolumeRecvData : EventT<EventVolumeRecvData, 10030016> {
     static constexpr const char* kName = "on_event_eventvolumerecvdata";

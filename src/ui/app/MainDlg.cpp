@@ -14,6 +14,10 @@
 
 #include "core/base/Log.h"
 #include "core/base/WindowMessage.h"
+#include "core/device/ICommDeviceMgmt.h"
+#include "core/model/WorkSpace.h"
+#include "platform/LogindSleepWatcher.h"
+#include "platform/PulseAudioEngine.h"
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
@@ -61,6 +65,18 @@ void CMainDlg::OnInitDialog() {
         InitEffectPlugIns();
         m_effectPage.Init(this, m_app.WorkSpace());
     }
+    m_recordPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), m_app.DataFolder(),
+                             [this] { return m_app.IsCardConnected(); },
+                             [this] {
+                                 if (m_app.DeviceMgmt()) m_app.DeviceMgmt()->Disconnect();
+                                 if (m_app.WorkSpace()) m_app.WorkSpace()->OnDeviceChanged(true);
+                             },
+                             PulseAudioEngine::Create});
+    m_sleepWatcher = std::make_unique<LogindSleepWatcher>();
+    connect(m_sleepWatcher.get(), &LogindSleepWatcher::SleepComing, this,
+            [this] { m_recordPage.OnPowerSuspend(); });
+    connect(m_sleepWatcher.get(), &LogindSleepWatcher::Resumed, this,
+            [this] { m_recordPage.OnPowerResume(); });
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
@@ -95,6 +111,7 @@ void CMainDlg::OnDestroy() {
     m_destroyed = true;
     m_topmostTimer.stop();
     m_effectPage.Uninit();
+    m_recordPage.Uninit();
     m_hotkeySwitch.reset();
     m_effectHotkeys.reset();
     m_effectTree.reset();

@@ -12,10 +12,15 @@
 
 #include "ui/pages/EffectHotkeys.h"
 #include "ui/pages/EventHandlerEffect.h"
+#include "ui/pages/EventHandlerRecord.h"
 #include "ui/pages/HotkeySwitch.h"
 #include "ui/pages/KxTreeViewAdapter.h"
 
 class QMenu;
+
+namespace k9 {
+class LogindSleepWatcher;
+}
 
 namespace k9 {
 
@@ -47,6 +52,7 @@ class CMainDlg : public QWidget {
     std::unique_ptr<QMenu> CreateMainMenu();
     bool IsTopmost() const;
     CEventHandlerEffect& EffectPage() { return m_effectPage; }
+    CEventHandlerRecord& RecordPage() { return m_recordPage; }
     CKxTreeViewAdapter* EffectTree() const { return m_effectTree.get(); }
     CEffectHotkeys* EffectHotkeys() const { return m_effectHotkeys.get(); }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
@@ -74,6 +80,8 @@ class CMainDlg : public QWidget {
     CMainApp& m_app;
     // The pages, constructed with the window in this order and destroyed in reverse.
     CEventHandlerEffect m_effectPage;
+    CEventHandlerRecord m_recordPage;
+    std::unique_ptr<LogindSleepWatcher> m_sleepWatcher;  // sleep and resume reach the recorder
     // The page's plug-ins; they refer to the page, so they go first.
     std::unique_ptr<CKxTreeViewAdapter> m_effectTree;
     std::unique_ptr<CEffectHotkeys> m_effectHotkeys;
