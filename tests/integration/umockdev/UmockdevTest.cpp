@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
-#include <thread>
 
 #include "core/device/DeviceCommands.h"
 #include "core/device/HidDeviceBuilder.h"
@@ -25,6 +24,8 @@
 #include "platform/HidrawDeviceSource.h"
 #include "sim/CardSimulator.h"
 #include "support/WaitFor.h"
+#include "ui/app/MainApp.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 namespace {
@@ -170,21 +171,28 @@ TEST_F(UmockdevTest, UeventsConnectAndDisconnectTheCard) {
     notification.SetReceiver(nullptr);
 }
 
-// Root opens any node; the checks below run on a thread that gave up that right, as a user would.
-template <typename F>
-void WithoutFileRights(F&& body) {
-    std::thread t([&] {
+// Root opens any node whatever its mode. For its lifetime this guard takes away the calling
+// thread's rights to ignore file modes, as a user has none; they stay permitted and come back.
+class WithoutFileRights {
+  public:
+    WithoutFileRights() { Set(false); }
+    ~WithoutFileRights() { Set(true); }
+    WithoutFileRights(const WithoutFileRights&) = delete;
+    WithoutFileRights& operator=(const WithoutFileRights&) = delete;
+
+  private:
+    static void Set(bool on) {
         struct __user_cap_header_struct header {
             _LINUX_CAPABILITY_VERSION_3, 0
         };
         struct __user_cap_data_struct data[2]{};
         syscall(SYS_capget, &header, data);
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &header, data);  // this thread only
-        body();
-    });
-    t.join();
-}
+        const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        data[0].effective =
+            on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
+        syscall(SYS_capset, &header, data);
+    }
+};
 
 TEST_F(UmockdevTest, UnreadableNodeIsReportedWithTheRuleCommand) {
     const QStringList nodes = m_bed->AddCard({Interface{}});
@@ -192,7 +200,10 @@ TEST_F(UmockdevTest, UnreadableNodeIsReportedWithTheRuleCommand) {
 
     CHidrawDeviceSource source;
     QStringList found;
-    WithoutFileRights([&] { EXPECT_EQ(source.EnumDevices(&found, kK9VendorId, kK9ProductId), 0); });
+    {
+        WithoutFileRights user;
+        EXPECT_EQ(source.EnumDevices(&found, kK9VendorId, kK9ProductId), 0);
+    }
     EXPECT_EQ(source.DeniedNodes(), QStringList{QStringLiteral("/dev/hidraw0")});
     const QString message = CardAccessMessage(source);
     EXPECT_TRUE(message.contains(QStringLiteral("没有权限"))) << message.toStdString();
@@ -203,6 +214,35 @@ TEST_F(UmockdevTest, UnreadableNodeIsReportedWithTheRuleCommand) {
     EXPECT_EQ(run.code, 3);
     EXPECT_TRUE(run.err.contains(QStringLiteral("没有权限"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(UdevRuleCommand())) << run.err.toStdString();
+}
+
+}  // namespace
+}  // namespace k9
+
+namespace k9 {
+namespace {
+
+TEST_F(UmockdevTest, PanelSaysTheNodeIsClosedAndHowToOpenIt) {
+    const QStringList nodes = m_bed->AddCard({Interface{}});
+    ASSERT_EQ(::chmod(m_bed->NodeFile(nodes[0]).toLocal8Bit().constData(), 0), 0);
+    QStringList messages;
+    SetAppMessageBoxHook([&](QWidget*, const QString& text) { messages << text; });
+    AppOptions options;
+    options.singleInstance = false;
+    options.language = QStringLiteral("cn");
+    options.dataDir = m_data.path();
+    auto app = std::make_unique<CMainApp>(options);
+    {
+        WithoutFileRights user;
+        ASSERT_TRUE(app->InitInstance());
+    }
+    EXPECT_FALSE(app->IsCardConnected());
+    ASSERT_TRUE(k9test::WaitFor([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("没有权限"))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(UdevRuleCommand()));
+    app->ExitInstance();
+    app.reset();
+    SetAppMessageBoxHook({});
 }
 
 }  // namespace
