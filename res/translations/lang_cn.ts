@@ -778,6 +778,10 @@
         <translation>显示窗口</translation>
     </message>
     <message>
+        <source>Run on startup</source>
+        <translation>开机启动</translation>
+    </message>
+    <message>
         <source>About</source>
         <translation>关于</translation>
     </message>

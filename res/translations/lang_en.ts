@@ -778,6 +778,10 @@
         <translation>Show</translation>
     </message>
     <message>
+        <source>Run on startup</source>
+        <translation>Run on startup</translation>
+    </message>
+    <message>
         <source>About</source>
         <translation>About</translation>
     </message>

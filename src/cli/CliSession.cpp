@@ -9,6 +9,7 @@
 #include "core/model/CardConnection.h"
 #include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
+#include "platform/CardAccess.h"
 #include "platform/HidrawDeviceSource.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorSource.h"
@@ -47,7 +48,9 @@ ExitCode CCliSession::Open(QString* error) {
         *error = QStringLiteral("读取设备状态失败 (the card did not answer the session request)");
         return ExitCode::kFailure;
     }
-    *error = QStringLiteral("未连接设备");
+    // A card whose node this user may not open is not "missing": say what to do about it.
+    const QString access = CardAccessMessage(*Builder().GetSource());
+    *error = access.isEmpty() ? QStringLiteral("未连接设备") : access;
     return ExitCode::kNoCard;
 }
 

@@ -55,6 +55,9 @@ bool IdsOf(struct udev_device* device, const QString& syspath, uint16_t* vid, ui
     return ParseVidPid(syspath, vid, pid);
 }
 
+// The card speaks its protocol on the interface whose output reports hold a whole frame.
+bool IsControlInterface(int outputPayload) { return outputPayload == 64 || outputPayload == 40; }
+
 }  // namespace
 
 CHidBase::CHidBase(const QString& devicePath) : m_path(devicePath.left(kMaxPathChars)) {}
@@ -70,8 +73,10 @@ CHidBase::~CHidBase() {
     if (m_adoptedFd >= 0) ::close(m_adoptedFd);
 }
 
-int CHidBase::EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId) {
+int CHidBase::EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId,
+                          QStringList* deniedNodes) {
     if (paths) paths->clear();
+    if (deniedNodes) deniedNodes->clear();
     struct udev* u = udev_new();
     if (!u) {
         K9_FAIL("udev_new failed");
@@ -94,11 +99,22 @@ int CHidBase::EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t produc
                 // Like the interface probe on Windows: a node we may not open is not offered.
                 const int fd = ::open(devnode, O_RDWR | O_CLOEXEC);
                 if (fd >= 0) {
+                    HidReportLengths lengths;
+                    const bool control =
+                        ReadDescriptorLengths(fd, &lengths) && IsControlInterface(lengths.output - 1);
                     ::close(fd);
-                    if (paths && paths->size() < kMaxFoundDevices) paths->append(path.left(kMaxPathChars));
-                    ++count;
+                    if (control) {
+                        if (paths && paths->size() < kMaxFoundDevices)
+                            paths->append(path.left(kMaxPathChars));
+                        ++count;
+                    } else {
+                        K9_TRACE("%s is not the card's control interface (output report %d bytes)", devnode,
+                                 lengths.output);
+                    }
                 } else {
                     K9_FAIL("cannot open %s: %s", devnode, std::strerror(errno));
+                    if (deniedNodes && (errno == EACCES || errno == EPERM))
+                        deniedNodes->append(QString::fromLocal8Bit(devnode));
                 }
             }
             udev_device_unref(device);
@@ -109,6 +125,23 @@ int CHidBase::EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t produc
     if (enumerate) udev_enumerate_unref(enumerate);
     udev_unref(u);
     return count;
+}
+
+bool CHidBase::ProbeReportLengths(const QString& path, int* inputLength, int* outputLength) {
+    const QByteArray node = NodeOf(path);
+    const int fd = node.isEmpty() ? -1 : ::open(node.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        K9_FAIL("cannot open %s: %s", qUtf8Printable(path), std::strerror(errno));
+        return false;
+    }
+    HidReportLengths lengths;
+    const bool ok = ReadDescriptorLengths(fd, &lengths);
+    ::close(fd);
+    if (ok) {
+        *inputLength = lengths.input;
+        *outputLength = lengths.output;
+    }
+    return ok;
 }
 
 bool CHidBase::IsOpen() const { return m_fd >= 0; }
@@ -127,7 +160,7 @@ bool CHidBase::OpenNode(int* fd) {
     return true;
 }
 
-bool CHidBase::ReadLengths(int fd) {
+bool CHidBase::ReadDescriptorLengths(int fd, HidReportLengths* lengths) {
     int size = 0;
     struct hidraw_report_descriptor descriptor {};
     if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE) {
@@ -139,11 +172,16 @@ bool CHidBase::ReadLengths(int fd) {
         K9_FAIL("HIDIOCGRDESC failed.");
         return false;
     }
-    HidReportLengths lengths;
-    if (!ParseReportLengths(descriptor.value, descriptor.size, &lengths)) {
+    if (!ParseReportLengths(descriptor.value, descriptor.size, lengths)) {
         K9_FAIL("malformed report descriptor.");
         return false;
     }
+    return true;
+}
+
+bool CHidBase::ReadLengths(int fd) {
+    HidReportLengths lengths;
+    if (!ReadDescriptorLengths(fd, &lengths)) return false;
     m_inputLength = lengths.input;
     m_outputLength = lengths.output;
     m_numbered = lengths.numbered;

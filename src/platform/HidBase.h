@@ -19,6 +19,7 @@
 
 #include "core/device/DeviceCommands.h"
 #include "core/device/ICommunicateDevice.h"
+#include "platform/HidReportDescriptor.h"
 
 namespace k9 {
 
@@ -33,9 +34,17 @@ class CHidBase : public ICommunicateDevice {
     CHidBase(const CHidBase&) = delete;
     CHidBase& operator=(const CHidBase&) = delete;
 
-    // Counts the present hidraw interfaces with the given ids (libudev); the first 10 sys paths go
-    // to `paths` when given. The count returned may be larger than 10.
-    static int EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId);
+    // Counts the card's control interfaces among the present hidraw nodes with the given ids
+    // (libudev): a device has several HID interfaces (keys, audio controls ...), and only the one
+    // whose output reports carry a whole frame (64 or 40 bytes) speaks the protocol, whatever
+    // order the kernel numbered them in. The first 10 sys paths go to `paths` when given; the
+    // count returned may be larger than 10. Nodes with the ids that this user may not open are
+    // listed in `deniedNodes` (their /dev names) when given.
+    static int EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId,
+                           QStringList* deniedNodes = nullptr);
+    // The report lengths a hidraw node (sys path or /dev path) declares, read from its report
+    // descriptor. False (logged) when the node cannot be opened or the descriptor read.
+    static bool ProbeReportLengths(const QString& path, int* inputLength, int* outputLength);
 
     bool IsOpen() const override;
     bool OpenDevice() override;
@@ -52,6 +61,7 @@ class CHidBase : public ICommunicateDevice {
 
     bool OpenNode(int* fd);
     bool ReadLengths(int fd);
+    static bool ReadDescriptorLengths(int fd, HidReportLengths* lengths);
     ReadOutcome ReadReport(int fd);
 
     QString m_path;

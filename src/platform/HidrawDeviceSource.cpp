@@ -5,7 +5,7 @@
 namespace k9 {
 
 int CHidrawDeviceSource::EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId) {
-    return CHidBase::EnumDevices(paths, vendorId, productId);
+    return CHidBase::EnumDevices(paths, vendorId, productId, &m_denied);
 }
 
 std::unique_ptr<ICommunicateDevice> CHidrawDeviceSource::CreateDevice(const QString& path) {

@@ -9,6 +9,10 @@ class CHidrawDeviceSource : public IDeviceSource {
   public:
     int EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<ICommunicateDevice> CreateDevice(const QString& path) override;
+    QStringList DeniedNodes() const override { return m_denied; }
+
+  private:
+    QStringList m_denied;
 };
 
 }  // namespace k9

@@ -19,6 +19,9 @@ class IDeviceSource {
     virtual int EnumDevices(QStringList* paths, uint16_t vendorId, uint16_t productId) = 0;
     // A closed device for `path` (never null); opening it may fail.
     virtual std::unique_ptr<ICommunicateDevice> CreateDevice(const QString& path) = 0;
+    // Nodes of the card that the last EnumDevices saw but this user may not open (a card present
+    // without its access rule); empty when there were none or the source cannot tell.
+    virtual QStringList DeniedNodes() const { return {}; }
 };
 
 }  // namespace k9

@@ -1,6 +1,7 @@
 // The card connection of the application object: set up at start, followed through arrivals and
 // removals, ended at exit.
 #include <QObject>
+#include <QTimer>
 
 #include "core/base/Log.h"
 #include "core/device/HidDeviceBuilder.h"
@@ -9,11 +10,13 @@
 #include "core/model/CardConnection.h"
 #include "core/model/CardStack.h"
 #include "core/model/WorkSpace.h"
+#include "platform/CardAccess.h"
 #include "platform/DeviceNotification.h"
 #include "platform/HidrawDeviceSource.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorSource.h"
 #include "ui/app/MainApp.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 
@@ -40,6 +43,12 @@ bool CMainApp::InitCardConnection() {
 
     // 3. The first connection attempt; a missing card is not an error.
     if (m_deviceMgr && !m_card->Connection().ConnectAtStart()) K9_TRACE("no card at start");
+    // A card that is there but closed to this user is not "no card": say why, and how to fix it.
+    const QString access = IsCardConnected() ? QString() : CardAccessMessage(*m_card->Builder().GetSource());
+    if (!access.isEmpty()) {
+        K9_FAIL("%s", qUtf8Printable(access));
+        QTimer::singleShot(0, &m_card->WorkSpace(), [access] { AppMessageBox(nullptr, access); });
+    }
     return true;
 }
 

@@ -10,9 +10,9 @@
 #include "core/base/WindowMessage.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
-#include "ui/controls/AppMessageBox.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/WindowSwitcher.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 
@@ -69,7 +69,7 @@ void CMainHideWnd::OnTrayActivated(int reason) {
             ToggleMainWindow();
             break;
         case QSystemTrayIcon::Context:
-            // The tray shows m_menu itself; its items carry no state that changes, so it is built once.
+            // The tray shows m_menu itself; its autostart mark is refreshed as the menu opens.
             break;
         default:
             break;
@@ -86,6 +86,15 @@ std::unique_ptr<QMenu> CMainHideWnd::CreateTrayMenu() {
         return a;
     };
     add(kCmdShow, QT_TRANSLATE_NOOP("main_menu", "Show"));
+    QAction* autoRun = add(kCmdAutoRun, QT_TRANSLATE_NOOP("main_menu", "Run on startup"));
+    autoRun->setObjectName(QStringLiteral("menu_autorun"));
+    autoRun->setCheckable(true);
+    // The mark follows the autostart file: after a toggle (which may fail) and whenever the menu
+    // opens, as the user or another program may have changed the file meanwhile.
+    const auto mark = [this, autoRun] { autoRun->setChecked(m_app.IsAutoRun()); };
+    connect(autoRun, &QAction::triggered, this, mark);
+    connect(menu.get(), &QMenu::aboutToShow, this, mark);
+    mark();
     add(kCmdAbout, QT_TRANSLATE_NOOP("main_menu", "About"));
     menu->addSeparator();
     add(kCmdExit, QT_TRANSLATE_NOOP("main_menu", "Exit"));

@@ -59,14 +59,14 @@ TEST_F(AppFixture, ActivationFromALaterStartShowsTheHiddenWindow) {
     EXPECT_TRUE(MainDlg()->isVisible());
 }
 
-TEST_F(AppFixture, TrayMenuOffersShowAboutExitInChinese) {
+TEST_F(AppFixture, TrayMenuOffersShowAutostartAboutExitInChinese) {
     std::unique_ptr<QMenu> menu = m_app->HideWnd()->CreateTrayMenu();
     QStringList texts;
     for (QAction* a : menu->actions()) {
         if (!a->isSeparator()) texts << a->text();
     }
-    EXPECT_EQ(texts,
-              (QStringList{QStringLiteral("显示窗口"), QStringLiteral("关于"), QStringLiteral("退出")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("显示窗口"), QStringLiteral("开机启动"),
+                                  QStringLiteral("关于"), QStringLiteral("退出")}));
 }
 
 TEST_F(AppFixture, ExitIsRefusedWhileSoundsAreLoading) {
