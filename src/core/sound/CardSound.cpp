@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/sound/ImaAdpcm.h"
+#include "core/sound/SampleConvert.h"
 
 namespace k9 {
 
@@ -35,6 +36,13 @@ QByteArray EncodeCardSound(const QByteArray& pcm) {
         encoder.Encode(samples.data() + at, out + at / 2, n);
     }
     return encoded;
+}
+
+bool PrepareCardSound(const QString& wavPath, QByteArray* encoded) {
+    QByteArray pcm;
+    if (!ConvertTo48kMono(wavPath, &pcm)) return false;
+    *encoded = EncodeCardSound(pcm);
+    return true;
 }
 
 }  // namespace k9

@@ -4,6 +4,7 @@
 // volume, so the card plays it as loud as the computer would).
 
 #include <QByteArray>
+#include <QString>
 
 namespace k9 {
 
@@ -17,5 +18,9 @@ int SoundGainPercent(int volume, int masterPercent);
 // Encodes 16-bit little-endian mono samples (`pcm`, 2 bytes each) with a fresh encoder state into
 // the bytes of the complete sample pairs (pcm.size() / 4 bytes).
 QByteArray EncodeCardSound(const QByteArray& pcm);
+
+// The decoded WAV at `wavPath` made ready for a slot: converted to 48000 Hz mono and encoded.
+// False when the WAV cannot be converted.
+bool PrepareCardSound(const QString& wavPath, QByteArray* encoded);
 
 }  // namespace k9

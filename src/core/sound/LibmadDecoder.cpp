@@ -37,22 +37,53 @@ int16_t ToSample(mad_fixed_t value, float gain) {
 
 }  // namespace
 
-struct MadCallbacks {
-    static mad_flow Input(void* data, mad_stream* stream) {
-        auto* self = static_cast<CLibmadDecoder*>(data);
-        if (self->m_inputGiven || self->m_input.isEmpty()) return MAD_FLOW_STOP;
-        self->m_inputGiven = true;
-        mad_stream_buffer(stream, reinterpret_cast<const unsigned char*>(self->m_input.constData()),
-                          static_cast<unsigned long>(self->m_input.size()));
-        return MAD_FLOW_CONTINUE;
-    }
-    static mad_flow Output(void* data, const mad_header*, mad_pcm* pcm) {
-        return static_cast<CLibmadDecoder*>(data)->Output(pcm) ? MAD_FLOW_CONTINUE : MAD_FLOW_STOP;
-    }
-    static mad_flow Error(void* data, mad_stream*, mad_frame*) {
-        return static_cast<CLibmadDecoder*>(data)->m_stop.load() ? MAD_FLOW_STOP : MAD_FLOW_CONTINUE;
-    }
+namespace {
+
+struct MadContext {
+    const QByteArray* input = nullptr;
+    bool inputGiven = false;
+    float gain = 1.0f;
+    const CLibmadDecoder::FrameSink* sink = nullptr;
+    std::vector<int16_t> samples;
 };
+
+mad_flow OnInput(void* data, mad_stream* stream) {
+    auto* c = static_cast<MadContext*>(data);
+    if (c->inputGiven || c->input->isEmpty()) return MAD_FLOW_STOP;
+    c->inputGiven = true;
+    mad_stream_buffer(stream, reinterpret_cast<const unsigned char*>(c->input->constData()),
+                      static_cast<unsigned long>(c->input->size()));
+    return MAD_FLOW_CONTINUE;
+}
+
+mad_flow OnOutput(void* data, const mad_header*, mad_pcm* pcm) {
+    auto* c = static_cast<MadContext*>(data);
+    const int channels = std::clamp<int>(pcm->channels, 0, 2);
+    const int count = std::clamp<int>(pcm->length, 0, 1152);
+    c->samples.resize(size_t(count) * size_t(channels));
+    int16_t* out = c->samples.data();
+    for (int i = 0; i < count; ++i) {
+        for (int ch = 0; ch < channels; ++ch) *out++ = ToSample(pcm->samples[ch][i], c->gain);
+    }
+    return (*c->sink)(c->samples.data(), count, channels, pcm->samplerate) ? MAD_FLOW_CONTINUE : MAD_FLOW_STOP;
+}
+
+mad_flow OnError(void*, mad_stream*, mad_frame*) { return MAD_FLOW_CONTINUE; }
+
+}  // namespace
+
+void CLibmadDecoder::DecodeMp3(const QByteArray& mp3, float gain, const FrameSink& sink) {
+    // libmad needs zero bytes after the last frame to decode it.
+    const QByteArray input = mp3.isEmpty() ? mp3 : mp3 + QByteArray(MAD_BUFFER_GUARD, '\0');
+    MadContext context;
+    context.input = &input;
+    context.gain = gain;
+    context.sink = &sink;
+    mad_decoder decoder;
+    mad_decoder_init(&decoder, &context, OnInput, nullptr, nullptr, OnOutput, OnError, nullptr);
+    mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
+    mad_decoder_finish(&decoder);
+}
 
 CLibmadDecoder::CLibmadDecoder() = default;
 
@@ -124,40 +155,32 @@ bool CLibmadDecoder::LoadInput() {
         return false;
     }
     m_input = file.read(kMaxInputBytes);
-    if (m_input.isEmpty()) return false;
-    // libmad needs zero bytes after the last frame to decode it.
-    m_input.append(QByteArray(MAD_BUFFER_GUARD, '\0'));
-    return true;
+    return !m_input.isEmpty();
 }
 
-bool CLibmadDecoder::Output(const mad_pcm* pcm) {
+bool CLibmadDecoder::Output(const int16_t* samples, int count, int channels, unsigned rate) {
     if (m_stop.load() || m_rawFailed) return false;
-    const int channels = pcm->channels;
-    const unsigned rate = pcm->samplerate;
-    if (channels < 1 || channels > 2 || rate == 0) return true;
+    if (channels < 1 || rate == 0) return true;
     if (m_totalSamples == 0) {
         m_format = WaveFormat::Pcm(channels, int(rate), 16);
     } else if (channels != m_format.channels || rate != m_format.samplesPerSec) {
         // A frame in another format would garble the raw stream; it is left out.
         return true;
     }
-    const int length = pcm->length;
-    const size_t bytes = size_t(length) * size_t(channels) * 2;
-    if (bytes > m_output.size()) return true;
+    const size_t values = size_t(count) * size_t(channels);
+    if (values * 2 > m_output.size()) return true;
     uint8_t* out = m_output.data();
-    for (int i = 0; i < length; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            const uint16_t s = uint16_t(ToSample(pcm->samples[c][i], m_gain));
-            *out++ = uint8_t(s & 0xFF);
-            *out++ = uint8_t(s >> 8);
-        }
+    for (size_t i = 0; i < values; ++i) {
+        *out++ = uint8_t(uint16_t(samples[i]) & 0xFF);
+        *out++ = uint8_t(uint16_t(samples[i]) >> 8);
     }
-    if (m_raw.write(reinterpret_cast<const char*>(m_output.data()), qint64(bytes)) != qint64(bytes)) {
+    const qint64 bytes = qint64(values * 2);
+    if (m_raw.write(reinterpret_cast<const char*>(m_output.data()), bytes) != bytes) {
         K9_FAIL("cannot write %s: %s", qUtf8Printable(m_rawPath), qUtf8Printable(m_raw.errorString()));
         m_rawFailed = true;
         return false;
     }
-    m_totalSamples += length;
+    m_totalSamples += count;
     return int(double(m_totalSamples) / double(rate)) < m_limitSeconds;
 }
 
@@ -190,16 +213,13 @@ bool CLibmadDecoder::WriteWav() {
 void CLibmadDecoder::Run() {
     // Decoding competes with the interface for the processor; the interface wins.
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kLowPriorityNice);
-    m_inputGiven = false;
     m_rawFailed = false;
     bool ok = false;
     m_raw.setFileName(m_rawPath);
     if (LoadInput() && m_raw.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        mad_decoder decoder;
-        mad_decoder_init(&decoder, this, MadCallbacks::Input, nullptr, nullptr, MadCallbacks::Output,
-                         MadCallbacks::Error, nullptr);
-        mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
-        mad_decoder_finish(&decoder);
+        DecodeMp3(m_input, m_gain, [this](const int16_t* samples, int count, int channels, unsigned rate) {
+            return Output(samples, count, channels, rate);
+        });
         ok = m_totalSamples > 0 && !m_rawFailed && !m_stop.load() && WriteWav();
     }
     if (m_raw.isOpen()) m_raw.close();

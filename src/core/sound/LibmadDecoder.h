@@ -19,12 +19,11 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/sound/WaveFile.h"
-
-struct mad_pcm;
 
 namespace k9 {
 
@@ -55,6 +54,12 @@ class CLibmadDecoder {
     // Samples per channel decoded by the last run.
     qint64 SamplesDecoded() const { return m_totalSamples; }
 
+    // Decodes MP3 data on the calling thread. `sink` gets each frame's 16-bit samples after the
+    // gain (interleaved; `count` per channel) with the frame's channels and rate; returning false
+    // stops decoding. Undecodable stretches are skipped.
+    using FrameSink = std::function<bool(const int16_t* samples, int count, int channels, unsigned rate)>;
+    static void DecodeMp3(const QByteArray& mp3, float gain, const FrameSink& sink);
+
     // Where the built-in clip `name` is looked up: ":/mp3/<name>", then ":/mp3/<name>.mp3".
     static QString FindBuiltinResource(const QString& name);
 
@@ -64,9 +69,8 @@ class CLibmadDecoder {
     bool WriteWav();
     void RemoveFile(QString& path);
 
-    // Returns false to stop decoding.
-    bool Output(const mad_pcm* pcm);
-    friend struct MadCallbacks;
+    // Appends one frame to the raw PCM file; false to stop decoding.
+    bool Output(const int16_t* samples, int count, int channels, unsigned rate);
 
     QPointer<QObject> m_owner;
     QString m_source;
@@ -74,7 +78,6 @@ class CLibmadDecoder {
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     QByteArray m_input;
-    bool m_inputGiven = false;
     std::vector<uint8_t> m_output;  // one frame's samples
     QFile m_raw;
     bool m_rawFailed = false;
