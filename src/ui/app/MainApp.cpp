@@ -21,6 +21,7 @@
 #include "core/model/WorkSpace.h"
 #include "platform/CrashDump.h"
 #include "platform/DeviceNotification.h"
+#include "platform/PulseMasterVolume.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
 #include "sim/CardSimulator.h"
@@ -131,6 +132,7 @@ void CMainApp::OnSecondInstance(unsigned message, quintptr wParam, qintptr lPara
 bool CMainApp::InitInstance() {
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
+    InstallPulseMasterVolume();  // sounds loaded into the card follow the system's master volume
     GetSysInfo();
     return InitCardConnection();
 }
