@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/CliSession.h"
+#include "cli/CliSoundCommands.h"
 #include "cli/UploadWatcher.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
@@ -165,6 +166,7 @@ ExitCode CCliCommands::Check(QString* error) {
         if (m_name.isEmpty()) return Failure(error, QStringLiteral("the name is empty"));
         return ExitCode::kOk;
     }
+    if (c == QLatin1String("load-sound")) return CheckLoadSound(m_options, error);
     if (c == QLatin1String("upload-effect")) {
         return args.size() == 1 ? ExitCode::kOk : Usage(error, QStringLiteral("upload-effect needs FILE"));
     }
@@ -230,6 +232,7 @@ ExitCode CCliCommands::Run(CCliSession& session, QString* error) {
         return Done(ws, true, QString(), error);
     }
     if (c == QLatin1String("upload-effect")) return Upload(session, error);
+    if (c == QLatin1String("load-sound")) return RunLoadSound(session, m_options, error);
     return Usage(error, QStringLiteral("unknown command: %1").arg(c));
 }
 

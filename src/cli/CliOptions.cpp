@@ -47,6 +47,10 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
             } else {
                 options->targetGiven = true;
             }
+        } else if (a == QLatin1String("--slot") || a == QLatin1String("--volume") ||
+                   a == QLatin1String("--builtin")) {
+            options->args << a;  // load-sound reads its own options
+            if (i + 1 < arguments.size()) options->args << arguments[++i];
         } else {
             *error = QStringLiteral("unknown option %1").arg(a);
             return false;
@@ -93,6 +97,10 @@ QString CliUsage() {
         "  upload-effect FILE [--target T]\n"
         "                                load an effect file (*.dteff) into the card: T = 0 runs\n"
         "                                it (default), 1-3 stores it as custom effect 1-3\n"
+        "  load-sound FILE|--builtin NAME --slot N [--volume V]\n"
+        "                                load an MP3 sound (its first 20 s) into the card's\n"
+        "                                custom sound slot N (1-3) at volume V (0-100; default\n"
+        "                                the sound pad volume), scaled by the master volume\n"
         "\n"
         "PARAM is a parameter id (0-43) or its name (\"EQ_1\", \"话筒音量\").\n"
         "\n"

@@ -2,6 +2,7 @@
 // The program-wide notify-centre events (id, name, payload). Events of later subsystems are added
 // here as those subsystems arrive.
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -27,6 +28,13 @@ struct EventParamChanged : EventT<EventParamChanged, 10030002> {
 // The card was connected or removed (queued).
 struct EventDeviceChanged : EventT<EventDeviceChanged, 10030008> {
     static constexpr const char* kName = "on_device_changed";
+};
+
+// The MP3 decoder worker finished: the WAV it wrote (status 1) or nothing usable (status 0). Queued.
+struct EventDecoderFinsh : EventT<EventDecoderFinsh, 10030011> {
+    static constexpr const char* kName = "on_event_decoder_staus";
+    QString wavPath;
+    int status = 0;
 };
 
 struct EventClearPresetBtnStatu : EventT<EventClearPresetBtnStatu, 10030014> {

@@ -22,6 +22,7 @@
 #include "core/model/WorkSpace.h"
 #include "platform/CrashDump.h"
 #include "platform/DeviceNotification.h"
+#include "platform/PulseMasterVolume.h"
 #include "platform/GlobalHotkeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
@@ -135,6 +136,7 @@ void CMainApp::OnSecondInstance(unsigned message, quintptr wParam, qintptr lPara
 bool CMainApp::InitInstance() {
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
+    InstallPulseMasterVolume();  // sounds loaded into the card follow the system's master volume
     GetSysInfo();
     if (!InitCardConnection()) return false;
     if (m_simulator && m_options.simulateActivity)

@@ -14,6 +14,7 @@
 #include "core/base/AppBase.h"
 #include "core/base/Settings.h"
 #include "core/device/IDevicePnpNotificationReceiver.h"
+#include "core/sound/SoundLoadFlag.h"
 #include "core/hotkey/HotkeyRegistry.h"
 #include "ui/app/AppOptions.h"
 
@@ -97,7 +98,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
 
     // Set while sounds are being loaded into the card; the tray's Exit is refused meanwhile.
     void SetLoadingSounds(bool on) { m_loadingSounds = on; }
-    bool IsLoadingSounds() const { return m_loadingSounds; }
+    bool IsLoadingSounds() const { return m_loadingSounds || k9::IsLoadingSounds(); }
 
     // Ends the event loop (posted, like the system's quit message).
     void RequestQuit(int code = 0);

@@ -12,12 +12,15 @@ std::function<void(QWidget*, const QString&)>& Hook() {
 }  // namespace
 
 void AppMessageBox(QWidget* parent, const QString& text) {
+    AppMessageBox(parent, text, QCoreApplication::translate("mainWindow", "提示"));
+}
+
+void AppMessageBox(QWidget* parent, const QString& text, const QString& caption) {
     if (Hook()) {
         Hook()(parent, text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("mainWindow", "提示"), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("msgbox"));
     box.exec();
 }
