@@ -24,6 +24,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
 #include "sim/CardSimulator.h"
+#include "sim/CloudSimulator.h"
 #include "ui/app/AppConstants.h"
 #include "ui/app/AppTranslator.h"
 #include "ui/app/BaseSwitchWindow.h"
@@ -131,6 +132,7 @@ void CMainApp::OnSecondInstance(unsigned message, quintptr wParam, qintptr lPara
 bool CMainApp::InitInstance() {
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
+    InitCloud();
     GetSysInfo();
     return InitCardConnection();
 }
@@ -185,11 +187,7 @@ int CMainApp::Run() {
 }
 
 bool CMainApp::StartRun() {
-    if (m_options.upgradeFirmware) {
-        // The firmware upgrade dialog is not part of this build yet; the normal start follows.
-        K9_TRACE("%s given; the firmware upgrade dialog is not available, starting normally",
-                 kUpgradeFirmwareSwitch);
-    }
+    if (m_options.upgradeFirmware) ShowUpgradeDialog();  // the normal start follows
     m_hideWnd = std::make_unique<CMainHideWnd>(*this);
     m_hideWnd->OnInitDialog();
     m_switcher->Register(kMainSwitchId, std::make_unique<CBaseSwitchWindow<CMainDlg>>(

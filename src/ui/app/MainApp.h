@@ -31,6 +31,7 @@ class CMainHideWnd;
 class CNvAudioProtocol;
 class CWorkSpace;
 class CardSimulator;
+class CloudSimulator;
 class ICommDeviceMgmt;
 class CWindowSwitcher;
 
@@ -105,11 +106,20 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     // the window's style sheet is missing.
     static bool ApplyLook();
 
+    // Shows the firmware upgrade dialog modally with no parent (MainAppCloud.cpp); returns 0.
+    int ShowUpgradeDialog();
+    // The simulated cloud service of `--simulate` (null otherwise).
+    CloudSimulator* CloudSim() const { return m_cloudSimulator.get(); }
+
     static QIcon AppIcon();
     static QString Title();
 
   private:
     bool InitUi();
+    // libcurl's start-up, the service address, and the simulated service of `--simulate`.
+    void InitCloud();
+    // "Firmware"/"ServicePhone": the last line of the warning after a failed upgrade.
+    QString ServicePhone() const;
     // Card connection (MainAppDevice.cpp): notifications, workspace, builder and manager, first
     // connection attempt; and their end.
     bool InitCardConnection();
@@ -127,6 +137,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     QString m_language;
     std::unique_ptr<CNvAudioProtocol> m_protocol;
     std::shared_ptr<CardSimulator> m_simulator;
+    std::unique_ptr<CloudSimulator> m_cloudSimulator;
     std::unique_ptr<CHidDeviceBuilder> m_builder;
     ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_builder
     std::unique_ptr<CWorkSpace> m_workspace;
