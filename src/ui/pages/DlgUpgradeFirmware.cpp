@@ -320,7 +320,9 @@ void CDlgUpgradeFirmware::OnStage(int stage, bool ok) {
                 break;
             }
             m_progress->hide();
-            if (message.size() > 23) {
+            // Measured in bytes of the narrow text, as the layout's two-line limit was: the no-step
+            // message (20 characters) must move both texts down too.
+            if (message.toUtf8().size() > 23) {
                 SetExtendTop(m_msg, 10);
                 SetExtendTop(m_currentAction, 10);
             }

@@ -47,7 +47,9 @@ class UpgradeDialogTest : public ::testing::Test {
         CDlgUpgradeFirmware::SetConfirmHook({});
     }
     void Open(bool connected = true) {
-        if (connected) ASSERT_TRUE(mgmt.Connect(&card, &protocol));
+        if (connected) {
+            ASSERT_TRUE(mgmt.Connect(&card, &protocol));
+        }
         dlg = std::make_unique<CDlgUpgradeFirmware>(&mgmt, kPhone);
         dlg->Task().SetTempFolder(temp.path());
         dlg->Task().SetPauses(1, 1, 0);
