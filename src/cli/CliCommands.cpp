@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
+#include "cli/CliFirmwareCommands.h"
 #include "cli/CliSession.h"
 #include "cli/CliSoundCommands.h"
 #include "cli/UploadWatcher.h"
@@ -170,6 +171,7 @@ ExitCode CCliCommands::Check(QString* error) {
     if (c == QLatin1String("upload-effect")) {
         return args.size() == 1 ? ExitCode::kOk : Usage(error, QStringLiteral("upload-effect needs FILE"));
     }
+    if (c == QLatin1String("firmware")) return CheckFirmwareCommand(m_options, error);
     return Usage(error, c.isEmpty() ? QStringLiteral("no command given")
                                     : QStringLiteral("unknown command: %1").arg(c));
 }
@@ -201,6 +203,7 @@ ExitCode CCliCommands::Run(CCliSession& session, QString* error) {
     CWorkSpace& ws = session.WorkSpace();
     const QString& c = m_options.command;
     if (c == QLatin1String("info")) return Info(session, error);
+    if (c == QLatin1String("firmware")) return RunFirmwareCommand(m_options, session, error);
     if (c == QLatin1String("get")) return Get(ws, m_params);
     if (c == QLatin1String("set")) return Set(ws, error);
     if (c == QLatin1String("effect")) {

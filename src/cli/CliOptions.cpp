@@ -33,6 +33,8 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
             options->json = true;
         } else if (a == QLatin1String("--help")) {
             options->help = true;
+        } else if (a == QLatin1String("--package") && options->command == QLatin1String("firmware")) {
+            options->args << a;  // `firmware upgrade --package FILE`: read by the command itself
         } else if (a == QLatin1String("--data-dir") || a == QLatin1String("--target")) {
             if (i + 1 >= arguments.size()) {
                 *error = QStringLiteral("%1 needs a value").arg(a);
@@ -101,6 +103,11 @@ QString CliUsage() {
         "                                load an MP3 sound (its first 20 s) into the card's\n"
         "                                custom sound slot N (1-3) at volume V (0-100; default\n"
         "                                the sound pad volume), scaled by the master volume\n"
+        "  firmware check                the card's firmware and hardware versions and the\n"
+        "                                latest firmware of the cloud service\n"
+        "  firmware upgrade [--package FILE]\n"
+        "                                download (or read FILE), check and run the firmware\n"
+        "                                package's steps, with progress on stderr\n"
         "\n"
         "PARAM is a parameter id (0-43) or its name (\"EQ_1\", \"话筒音量\").\n"
         "\n"

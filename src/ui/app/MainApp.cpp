@@ -28,6 +28,7 @@
 #include "platform/X11WindowCloser.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorActivity.h"
+#include "sim/CloudSimulator.h"
 #include "ui/app/AppConstants.h"
 #include "ui/app/AppTranslator.h"
 #include "ui/app/BaseSwitchWindow.h"
@@ -137,6 +138,7 @@ bool CMainApp::InitInstance() {
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
     InstallPulseMasterVolume();  // sounds loaded into the card follow the system's master volume
+    InitCloud();
     GetSysInfo();
     if (!InitCardConnection()) return false;
     if (m_simulator && m_options.simulateActivity)
@@ -194,11 +196,7 @@ int CMainApp::Run() {
 }
 
 bool CMainApp::StartRun() {
-    if (m_options.upgradeFirmware) {
-        // The firmware upgrade dialog is not part of this build yet; the normal start follows.
-        K9_TRACE("%s given; the firmware upgrade dialog is not available, starting normally",
-                 kUpgradeFirmwareSwitch);
-    }
+    if (m_options.upgradeFirmware) ShowUpgradeDialog();  // the normal start follows
     m_hideWnd = std::make_unique<CMainHideWnd>(*this);
     m_hideWnd->OnInitDialog();
     m_hotkeyBackend = k9platform::CreateGlobalHotkeys();

@@ -35,6 +35,7 @@ class CNvAudioProtocol;
 class CWorkSpace;
 class CardSimulator;
 class CardSimulatorActivity;
+class CloudSimulator;
 class ICommDeviceMgmt;
 class CWindowSwitcher;
 
@@ -111,11 +112,20 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     // the window's style sheet is missing.
     static bool ApplyLook();
 
+    // Shows the firmware upgrade dialog modally with no parent (MainAppCloud.cpp); returns 0.
+    int ShowUpgradeDialog();
+    // The simulated cloud service of `--simulate` (null otherwise).
+    CloudSimulator* CloudSim() const { return m_cloudSimulator.get(); }
+
     static QIcon AppIcon();
     static QString Title();
 
   private:
     bool InitUi();
+    // libcurl's start-up, the service address, and the simulated service of `--simulate`.
+    void InitCloud();
+    // "Firmware"/"ServicePhone": the last line of the warning after a failed upgrade.
+    QString ServicePhone() const;
     // Card connection (MainAppDevice.cpp): notifications, workspace, builder and manager, first
     // connection attempt; and their end.
     bool InitCardConnection();
@@ -135,6 +145,11 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     std::unique_ptr<CardSimulatorActivity> m_simActivity;  // --simulate from the command line only
     std::unique_ptr<CCardStack> m_card;
     ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_card
+    std::unique_ptr<CloudSimulator> m_cloudSimulator;
+    std::unique_ptr<CHidDeviceBuilder> m_builder;
+    ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_builder
+    std::unique_ptr<CWorkSpace> m_workspace;
+    std::unique_ptr<CCardConnection> m_connection;
     std::unique_ptr<CDeviceNotification> m_notification;
     std::unique_ptr<CWindowSwitcher> m_switcher;
     std::unique_ptr<CMainHideWnd> m_hideWnd;

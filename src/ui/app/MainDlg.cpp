@@ -211,8 +211,7 @@ bool CMainDlg::event(QEvent* e) {
     if (e->type() == WindowMessageEvent::Type()) {
         const auto* msg = static_cast<WindowMessageEvent*>(e);
         if (msg->Message() == kMsgShowUpgrade) {
-            // The firmware upgrade dialog is not part of this build yet.
-            K9_TRACE("message 1126: the firmware upgrade dialog is not available");
+            m_app.ShowUpgradeDialog();
             return true;
         }
         return false;

@@ -258,7 +258,16 @@ TEST_F(AppFixture, MainMenuItemsAndTheMissingUpdater) {
 
 TEST_F(AppFixture, UpgradeRequestAndUnknownCommandsLeaveTheWindowAlone) {
     MainDlg()->hide();
-    EXPECT_TRUE(k9::SendWindowMessage(MainDlg(), 1126, 0, 0));  // taken even while hidden
+    // Taken even while hidden: the upgrade dialog opens modally without an owner.
+    QString shown;
+    QTimer::singleShot(100, [&shown] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = w->objectName();
+            w->close();
+        }
+    });
+    EXPECT_TRUE(k9::SendWindowMessage(MainDlg(), 1126, 0, 0));
+    EXPECT_EQ(shown, QStringLiteral("DlgUpgradeFirmware"));
     for (int id : {0, 3, 5, 6, 9, 11}) MainDlg()->OnCommand(id);
     EXPECT_FALSE(MainDlg()->isVisible());
     MainDlg()->OnCommand(k9::CMainDlg::kCmdShow);

@@ -1,0 +1,177 @@
+#include "core/firmware/FirmwarePackage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "core/firmware/FirmwareVersion.h"
+#include "core/firmware/MemoryZip.h"
+
+namespace k9 {
+
+namespace {
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8).trimmed(); }
+
+QString Attr(const pugi::xml_node& node, const char* name) { return Text(node.attribute(name).value()); }
+
+// "Count" is decimal; anything unreadable counts as 0 and is refused by the range check.
+int ReadCount(const QString& text) {
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    return ok ? n : 0;
+}
+
+// "Addr" is hexadecimal, with or without "0x", read like strtoul(…, 16).
+uint32_t ReadAddress(const QString& text) {
+    const QByteArray latin = text.toLatin1();
+    return static_cast<uint32_t>(std::strtoul(latin.constData(), nullptr, 16));
+}
+
+const QString kParseFailed = QStringLiteral("解析steps.xml失败：");
+
+}  // namespace
+
+bool CFirmwarePackage::Fail(const QString& message) {
+    m_message = message;
+    return false;
+}
+
+void CFirmwarePackage::Clear() {
+    m_firmwareSteps.clear();
+    m_flashSteps.clear();
+    m_version.clear();
+    m_message.clear();
+}
+
+void CFirmwarePackage::FreeImages() {
+    for (auto* steps : {&m_firmwareSteps, &m_flashSteps}) {
+        for (FirmwareStep& s : *steps) {
+            s.data = QByteArray();
+            s.size = 0;
+        }
+    }
+}
+
+bool CFirmwarePackage::ParseSteps(const QByteArray& xml, const QString& hardwareVer) {
+    m_firmwareSteps.clear();
+    m_flashSteps.clear();
+    const qsizetype end = xml.indexOf('\0');
+    const QByteArray text = end < 0 ? xml : xml.left(end);
+    pugi::xml_document doc;
+    doc.load_buffer(text.constData(), static_cast<size_t>(text.size()));  // default options
+
+    const pugi::xml_node info = doc.child("FirmwareInfo");
+    if (!info) return Fail(kParseFailed + QStringLiteral("未找到<FirmwareInfo>节点"));
+    const QString hardwareName = QStringLiteral("Hardware%1").arg(hardwareVer);
+    const pugi::xml_node hardware = info.child(hardwareName.toUtf8().constData());
+    if (!hardware) return Fail(kParseFailed + QStringLiteral("未找到<%1>节点").arg(hardwareName));
+    const QString firmName = Attr(hardware, "Firm");
+    const pugi::xml_node firm =
+        firmName.isEmpty() ? pugi::xml_node() : info.child(firmName.toUtf8().constData());
+    if (!firm) return Fail(QStringLiteral("解析steps.xml失失败：未找到与硬件相对应的固件"));
+
+    const pugi::xml_node version = firm.child("Version");
+    if (!version) return Fail(kParseFailed + QStringLiteral("未找到固件版本"));
+    const QString versionText = Text(version.child_value());
+    if (versionText.isEmpty()) return Fail(kParseFailed + QStringLiteral("固件版本无效"));
+    m_version = versionText.left(15);
+
+    const pugi::xml_node steps = firm.child("Steps");
+    if (!steps) return Fail(kParseFailed + QStringLiteral("未找到<Steps>节点"));
+    if (!firmware::MeetsCondition(Attr(steps, "HardwareVer"), hardwareVer)) {
+        return Fail(kParseFailed + QStringLiteral("硬件版本不正确"));
+    }
+    const int stepCount = ReadCount(Attr(steps, "Count"));
+    if (stepCount < 1 || stepCount > kMaxSteps) return Fail(kParseFailed + QStringLiteral("Steps个数不正确"));
+    for (int i = 1; i <= stepCount; ++i) {
+        const QString name = QStringLiteral("Step%1").arg(i);
+        const pugi::xml_node node = steps.child(name.toUtf8().constData());
+        if (!node) return Fail(kParseFailed + QStringLiteral("未找到%1节点").arg(name));
+        FirmwareStep step;
+        step.needVersion = Attr(node, "NeedVersion").left(15);
+        step.version = Attr(node, "Version").left(15);
+        step.file = Attr(node, "File").left(127);
+        if (step.needVersion.isEmpty()) return Fail(kParseFailed + QStringLiteral("NeedVersion不正确"));
+        if (step.version.isEmpty()) return Fail(kParseFailed + QStringLiteral("Version不正确"));
+        if (step.file.isEmpty()) return Fail(kParseFailed + QStringLiteral("File固件文件名不正确"));
+        m_firmwareSteps.push_back(std::move(step));
+    }
+
+    const pugi::xml_node flash = firm.child("flashOptions");
+    if (!flash)
+        return Fail(kParseFailed + QStringLiteral("未找到<%1>节点").arg(QStringLiteral("flashOptions")));
+    if (!firmware::MeetsCondition(Attr(flash, "HardwareVer"), hardwareVer)) {
+        return Fail(kParseFailed + QStringLiteral("硬件版本不正确"));
+    }
+    const int flashCount = ReadCount(Attr(flash, "Count"));
+    if (flashCount < 1 || flashCount > kMaxSteps) {
+        return Fail(kParseFailed + QStringLiteral("flashOptions个数不正确"));
+    }
+    for (int i = 1; i <= flashCount; ++i) {
+        const QString name = QStringLiteral("flash%1").arg(i);
+        const pugi::xml_node node = flash.child(name.toUtf8().constData());
+        if (!node) return Fail(kParseFailed + QStringLiteral("未找到%1节点").arg(name));
+        FirmwareStep step;
+        step.needVersion = Attr(node, "NeedVersion").left(15);
+        step.version = Attr(node, "Version").left(15);
+        step.file = Attr(node, "File").left(127);
+        const QString addr = Attr(node, "Addr");
+        if (step.needVersion.isEmpty()) return Fail(kParseFailed + QStringLiteral("NeedVersion不正确"));
+        if (step.version.isEmpty()) return Fail(kParseFailed + QStringLiteral("Version不正确"));
+        if (step.file.isEmpty()) return Fail(kParseFailed + QStringLiteral("File Flash文件名不正确"));
+        if (addr.isEmpty()) return Fail(kParseFailed + QStringLiteral("Addr flash地址不正确"));
+        step.address = ReadAddress(addr);
+        m_flashSteps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool CFirmwarePackage::Read(const QByteArray& zip, const QString& hardwareVer) {
+    m_message.clear();
+    if (zip.isEmpty()) return Fail(QStringLiteral("下载固件失败"));
+    if (zip.size() > kMaxPackageBytes) return Fail(QStringLiteral("内存分配失败"));
+    CMemoryZip archive(zip.constData(), zip.size());
+    if (!archive.IsOpen()) return Fail(QStringLiteral("打开压缩文件失败"));
+
+    QByteArray xml;
+    int xmlSize = 0;
+    switch (archive.Extract(QStringLiteral("steps.xml"), kMaxEntryBytes, &xml, &xmlSize)) {
+        case CMemoryZip::Result::kOk:
+            break;
+        case CMemoryZip::Result::kNotFound:
+            return Fail(QStringLiteral("固件压缩包中未找到steps.xml"));
+        case CMemoryZip::Result::kTooLarge:
+            return Fail(QStringLiteral("内存分配失败"));
+        case CMemoryZip::Result::kExtractFailed:
+            return Fail(QStringLiteral("解压缩steps.xml文件失败"));
+    }
+    if (!ParseSteps(xml, hardwareVer)) return false;
+
+    auto extractAll = [&](std::vector<FirmwareStep>& steps, const QString& notFound,
+                          const QString& extractFailed) {
+        for (FirmwareStep& step : steps) {
+            switch (archive.Extract(step.file, kMaxEntryBytes, &step.data, &step.size)) {
+                case CMemoryZip::Result::kOk:
+                    break;
+                case CMemoryZip::Result::kNotFound:
+                    return Fail(notFound);
+                case CMemoryZip::Result::kTooLarge:
+                    return Fail(QStringLiteral("内存分配失败"));
+                case CMemoryZip::Result::kExtractFailed:
+                    return Fail(extractFailed);
+            }
+        }
+        return true;
+    };
+    if (!extractAll(m_firmwareSteps, QStringLiteral("压缩包中未找到固件"),
+                    QStringLiteral("解压缩固件失败")) ||
+        !extractAll(m_flashSteps, QStringLiteral("压缩包中未找到Flash文件"),
+                    QStringLiteral("解压缩固件失败"))) {
+        FreeImages();
+        return false;
+    }
+    return !m_firmwareSteps.empty();
+}
+
+}  // namespace k9
