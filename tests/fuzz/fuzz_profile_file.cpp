@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileDamage.h"
 #include "core/base/ProfileFile.h"
 
 namespace {
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A damaged file was copied aside before anything below may rewrite it.
     const QByteArray original(reinterpret_cast<const char*>(data), qsizetype(size));
-    const bool damaged = !k9::ProfileFile::FormatDamage(original).isEmpty();
+    const bool damaged = !k9::ProfileFormatDamage(original).isEmpty();
     QDir dir = QFileInfo(path).dir();
     const QStringList copies = dir.entryList({QStringLiteral("*.damaged-*")}, QDir::Files);
     // (The same damaged bytes twice in a row were found already: no second copy.)

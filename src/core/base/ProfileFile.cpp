@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileDamage.h"
 
 namespace k9 {
 namespace {
@@ -36,6 +37,21 @@ struct Document {
     bool damaged = false;
     bool unsafe = false;
 };
+
+// Writes `bytes` and replaces the file only when every byte reached it. The explicit flush
+// matters: QSaveFile's commit does not notice a buffered write failing on a full disk, and would
+// put an empty or cut file in place of the old one.
+bool SaveWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.commit()) return true;
+    *error = file.errorString();
+    return false;
+}
 
 // --- damaged files ------------------------------------------------------------------------------
 // A damaged file is copied aside once per content: every path remembers the content it last
@@ -65,31 +81,38 @@ QString ExistingCopy(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
-QString KeepCopy(const QString& path, const QByteArray& bytes) {
+QString KeepCopy(const QString& path, const QByteArray& bytes, bool logFailure) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = path + QStringLiteral(".damaged-") + stamp;
     for (int n = 1; QFileInfo::exists(copy); ++n)
         copy = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-    QSaveFile file(copy);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        K9_FAIL("cannot keep a copy of the damaged %s: %s", qUtf8Printable(path),
-                qUtf8Printable(file.errorString()));
+    QString error;
+    if (!SaveWhole(copy, bytes, &error)) {
+        if (logFailure) {
+            K9_FAIL("cannot keep a copy of the damaged %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        }
         return {};
     }
     return copy;
 }
 
-// Checks the bytes just read from `path`; true when they may be rewritten.
+// Checks the bytes just read from `path`; true when they may be rewritten. A copy that could not
+// be made is tried again on the next read (the folder may have become writable); the user hears
+// of each damaged content once, and again only when its copy is finally kept.
 bool GuardDamage(const QString& path, const QByteArray& bytes, bool* damaged) {
-    const QString reason = ProfileFile::FormatDamage(bytes);
+    const QString reason = ProfileFormatDamage(bytes);
     *damaged = !reason.isEmpty();
     if (reason.isEmpty()) return true;
     DamageState& state = Damage();
     const size_t hash = qHash(bytes);
+    bool retry = false;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         auto it = state.seen.find(path);
-        if (it != state.seen.end() && it->second.first == hash) return it->second.second;
+        if (it != state.seen.end() && it->second.first == hash) {
+            if (it->second.second) return true;
+            retry = true;
+        }
     }
     ProfileDamage report{path, ExistingCopy(path, bytes), reason};
     const bool known = !report.copy.isEmpty();
@@ -97,8 +120,9 @@ bool GuardDamage(const QString& path, const QByteArray& bytes, bool* damaged) {
         K9_TRACE("%s does not read as a settings file (%s); a copy was kept earlier as %s",
                  qUtf8Printable(path), qUtf8Printable(reason), qUtf8Printable(report.copy));
     } else {
-        report.copy = KeepCopy(path, bytes);
+        report.copy = KeepCopy(path, bytes, !retry);
         if (report.copy.isEmpty()) {
+            if (retry) return false;
             K9_FAIL("%s does not read as a settings file (%s) and no copy could be kept; it is not rewritten",
                     qUtf8Printable(path), qUtf8Printable(reason));
         } else {
@@ -178,9 +202,9 @@ bool WriteDocument(const QString& path, const Document& doc) {
     if (doc.trailingNewline && !doc.lines.isEmpty()) text += QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        K9_FAIL("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    QString error;
+    if (!SaveWhole(path, bytes, &error)) {
+        K9_FAIL("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
     return true;
@@ -382,7 +406,7 @@ bool ProfileFile::DeleteSection(const QString& section) {
     return WriteDocument(m_path, doc);
 }
 
-QString ProfileFile::FormatDamage(const QByteArray& bytes) {
+QString ProfileFormatDamage(const QByteArray& bytes) {
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         const qsizetype body = bytes.size() - 2;
@@ -417,7 +441,7 @@ QString ProfileFile::FormatDamage(const QByteArray& bytes) {
     return {};
 }
 
-void ProfileFile::SetDamageHandler(std::function<void(const ProfileDamage&)> handler) {
+void SetProfileDamageHandler(std::function<void(const ProfileDamage&)> handler) {
     DamageState& state = Damage();
     std::vector<ProfileDamage> pending;
     {

@@ -11,22 +11,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
 #include <cstddef>
-#include <functional>
 
 namespace k9 {
 
-// A file found not to read as the settings format. The file's bytes were copied to `copy` before
-// anything could rewrite it; `copy` is empty when the copy could not be made (then the file is
-// not rewritten by this program).
-struct ProfileDamage {
-    QString path;
-    QString copy;
-    QString reason;
-};
-
 class ProfileFile {
-  public:
+public:
     explicit ProfileFile(QString path = {});
 
     const QString& Path() const { return m_path; }
@@ -55,20 +46,11 @@ class ProfileFile {
     bool DeleteKey(const QString& section, const QString& key);
     bool DeleteSection(const QString& section);
 
-    // Why `bytes` do not read as the settings format (text that is not UTF-16LE or ANSI, an odd
-    // UTF-16 byte count, a broken surrogate, control characters, a last line cut short); empty
-    // when they do. An empty file and a bare byte-order mark read fine.
-    static QString FormatDamage(const QByteArray& bytes);
-    // Receives every damaged file found by any ProfileFile (on the thread that read it, under the
-    // file's lock: post the report on, do not touch the file from the handler). Reports found
-    // while no handler was set are handed to the next one set. An empty function removes it.
-    static void SetDamageHandler(std::function<void(const ProfileDamage&)> handler);
-
     // The struct text encoding, exposed for tests and tools.
     static QString EncodeStruct(const void* data, size_t size);
     static bool DecodeStruct(const QString& text, void* data, size_t size);
 
-  private:
+private:
     QString m_path;
 };
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileDamage.h"
 #include "core/base/ProfileFile.h"
 #include "core/base/WindowMessage.h"
 #include "core/device/HidDeviceBuilder.h"
@@ -149,7 +150,7 @@ void TellSettingsDamage(const ProfileDamage& damage) {
 }  // namespace
 
 bool CMainApp::InitInstance() {
-    ProfileFile::SetDamageHandler(TellSettingsDamage);
+    SetProfileDamageHandler(TellSettingsDamage);
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
     GetSysInfo();
@@ -230,7 +231,7 @@ void CMainApp::EndRun() {
 
 int CMainApp::ExitInstance() {
     EndCardConnection();
-    ProfileFile::SetDamageHandler({});
+    SetProfileDamageHandler({});
     return 0;
 }
 

@@ -37,7 +37,7 @@ TEST_F(SettingsDamageTest, UserIsToldOnceAndTheBytesAreKept) {
     EXPECT_EQ(m_messages.size(), 1);
     QFile again(settings.Path());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(k9::ProfileFile::FormatDamage(again.readAll()).isEmpty());
+    EXPECT_TRUE(k9::ProfileFormatDamage(again.readAll()).isEmpty());
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileDamage.h"
 #include "core/base/ProfileFile.h"
 
 using k9::ProfileDamage;
 using k9::ProfileFile;
+using k9::ProfileFormatDamage;
+using k9::SetProfileDamageHandler;
 
 namespace {
 
@@ -72,14 +75,14 @@ class ProfileDamageTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("NVK9MAXCFG.db"));
-        ProfileFile::SetDamageHandler([this](const ProfileDamage& d) { m_reports.push_back(d); });
+        SetProfileDamageHandler([this](const ProfileDamage& d) { m_reports.push_back(d); });
         m_log = k9::AddLogObserver([this](int, const std::string& line) {
             if (line.find("does not read as a settings file") != std::string::npos) ++m_logLines;
         });
     }
     void TearDown() override {
         k9::RemoveLogObserver(m_log);
-        ProfileFile::SetDamageHandler({});
+        SetProfileDamageHandler({});
     }
     QStringList Copies() const {
         return QDir(m_dir.path()).entryList({QStringLiteral("NVK9MAXCFG.db.damaged-*")}, QDir::Files);
@@ -94,11 +97,11 @@ class ProfileDamageTest : public ::testing::Test {
 
 TEST_F(ProfileDamageTest, FormatDamageNamesWhatIsWrong) {
     for (const Case& c : Cases()) {
-        EXPECT_EQ(ProfileFile::FormatDamage(c.bytes), QString::fromUtf8(c.reason)) << c.name;
+        EXPECT_EQ(ProfileFormatDamage(c.bytes), QString::fromUtf8(c.reason)) << c.name;
     }
     QFile fixture(QStringLiteral(K9_FIXTURES "/base/windows_settings.db"));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(ProfileFile::FormatDamage(fixture.readAll()).isEmpty());
+    EXPECT_TRUE(ProfileFormatDamage(fixture.readAll()).isEmpty());
 }
 
 TEST_F(ProfileDamageTest, DamagedFileIsKeptBeforeTheFirstRewriteAndToldOnce) {
@@ -127,7 +130,7 @@ TEST_F(ProfileDamageTest, DamagedFileIsKeptBeforeTheFirstRewriteAndToldOnce) {
 
         // The rewrite leaves a file that reads as the format; nothing is copied or told again.
         ASSERT_TRUE(file.WriteInt(QStringLiteral("Settings"), QStringLiteral("CloseBtnOperation"), 0));
-        EXPECT_TRUE(ProfileFile::FormatDamage(ReadAll(m_path)).isEmpty());
+        EXPECT_TRUE(ProfileFormatDamage(ReadAll(m_path)).isEmpty());
         EXPECT_EQ(file.GetInt(QStringLiteral("Settings"), QStringLiteral("CloseBtnOperation"), 1), 0);
         ProfileFile other(m_path);
         (void)other.Sections();
@@ -163,14 +166,14 @@ TEST(ProfileDamage, ReportsFoundBeforeAHandlerReachTheFirstOneSet) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("NVK9MAXMOODCFG.ini"));
     WriteAll(path, RandomBytes(512));
-    ProfileFile::SetDamageHandler({});
+    SetProfileDamageHandler({});
     (void)ProfileFile(path).Sections();
     std::vector<ProfileDamage> reports;
-    ProfileFile::SetDamageHandler([&](const ProfileDamage& d) { reports.push_back(d); });
+    SetProfileDamageHandler([&](const ProfileDamage& d) { reports.push_back(d); });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].path, path);
     EXPECT_EQ(ReadAll(reports[0].copy), ReadAll(path));
-    ProfileFile::SetDamageHandler({});
+    SetProfileDamageHandler({});
 }
 
 }  // namespace
