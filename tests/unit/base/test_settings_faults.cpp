@@ -50,7 +50,7 @@ class SettingsFaultTest : public ::testing::Test {
         ASSERT_EQ(mount("tmpfs", qPrintable(m_mount), "tmpfs", MS_REMOUNT | (on ? MS_RDONLY : 0), "size=64k"),
                   0);
     }
-    QStringList Files() const { return QDir(m_mount).entryList(QDir::Files | QDir::Hidden); }
+    QStringList Files() const { return QDir(m_mount).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     QTemporaryDir m_dir;
     QString m_mount;
