@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "AppFixture.h"
+#include "core/base/ProfileDamage.h"
 
 namespace {
 
