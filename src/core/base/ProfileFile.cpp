@@ -1,14 +1,19 @@
 #include "core/base/ProfileFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-
+#include <QStringDecoder>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileDamage.h"
 
 namespace k9 {
 namespace {
@@ -23,17 +28,149 @@ std::mutex& PathLock(const QString& path) {
     return *slot;
 }
 
-// The file as lines without their line ends, and whether the last line had one.
+// The file as lines without their line ends, and whether the last line had one. `damaged`: the
+// file did not read as the format (its bytes were kept aside); `unsafe`: it did not and no copy
+// could be kept, so it must not be overwritten.
 struct Document {
     QStringList lines;
     bool trailingNewline = true;
+    bool damaged = false;
+    bool unsafe = false;
 };
+
+// Writes `bytes` and replaces the file only when every byte reached it. The explicit flush
+// matters: QSaveFile's commit does not notice a buffered write failing on a full disk, and would
+// put an empty or cut file in place of the old one.
+bool SaveWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.commit()) return true;
+    *error = file.errorString();
+    return false;
+}
+
+// --- damaged files ------------------------------------------------------------------------------
+// A damaged file is copied aside once per content: every path remembers the content it last
+// found damaged, and an identical copy left by an earlier run is not made (nor reported) again.
+struct DamageState {
+    std::mutex mutex;
+    std::function<void(const ProfileDamage&)> handler;
+    std::vector<ProfileDamage> undelivered;
+    std::map<QString, std::pair<size_t, bool>> seen;  // path → (hash of the damaged bytes, copy kept)
+};
+
+DamageState& Damage() {
+    static DamageState state;
+    return state;
+}
+
+QString ExistingCopy(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QDir dir = info.dir();
+    const QStringList copies =
+        dir.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name);
+    for (const QString& name : copies) {
+        QFile f(dir.filePath(name));
+        if (f.size() == bytes.size() && f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+            return f.fileName();
+    }
+    return {};
+}
+
+QString KeepCopy(const QString& path, const QByteArray& bytes, bool logFailure) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    QString error;
+    if (!SaveWhole(copy, bytes, &error)) {
+        if (logFailure) {
+            K9_FAIL("cannot keep a copy of the damaged %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        }
+        return {};
+    }
+    return copy;
+}
+
+// Checks the bytes just read from `path`; true when they may be rewritten. A copy that could not
+// be made is tried again on the next read (the folder may have become writable); the user hears
+// of each damaged content once, and again only when its copy is finally kept.
+bool GuardDamage(const QString& path, const QByteArray& bytes, bool* damaged) {
+    const QString reason = ProfileFormatDamage(bytes);
+    *damaged = !reason.isEmpty();
+    if (reason.isEmpty()) return true;
+    DamageState& state = Damage();
+    const size_t hash = qHash(bytes);
+    bool retry = false;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        auto it = state.seen.find(path);
+        if (it != state.seen.end() && it->second.first == hash) {
+            if (it->second.second) return true;
+            retry = true;
+        }
+    }
+    ProfileDamage report{path, ExistingCopy(path, bytes), reason};
+    const bool known = !report.copy.isEmpty();
+    if (known) {
+        K9_TRACE("%s does not read as a settings file (%s); a copy was kept earlier as %s",
+                 qUtf8Printable(path), qUtf8Printable(reason), qUtf8Printable(report.copy));
+    } else {
+        report.copy = KeepCopy(path, bytes, !retry);
+        if (report.copy.isEmpty()) {
+            if (retry) return false;
+            K9_FAIL("%s does not read as a settings file (%s) and no copy could be kept; it is not rewritten",
+                    qUtf8Printable(path), qUtf8Printable(reason));
+        } else {
+            K9_FAIL("%s does not read as a settings file (%s); its bytes were kept as %s",
+                    qUtf8Printable(path), qUtf8Printable(reason), qUtf8Printable(report.copy));
+        }
+    }
+    std::function<void(const ProfileDamage&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.seen[path] = {hash, !report.copy.isEmpty()};
+        if (!known) {
+            if (state.handler) {
+                handler = state.handler;
+            } else {
+                state.undelivered.push_back(report);
+            }
+        }
+    }
+    if (handler) handler(report);
+    return !report.copy.isEmpty();
+}
+
+// A line of a damaged file as it is read and rewritten: no control characters, no half surrogate
+// pairs.
+QString Cleaned(const QString& line) {
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+            out += c;
+            out += line[++i];
+        } else if (c.isSurrogate()) {
+            out += QChar::ReplacementCharacter;
+        } else if (c.unicode() >= 0x20 || c == QLatin1Char('\t')) {
+            if (c.unicode() != 0x7F) out += c;
+        }
+    }
+    return out;
+}
 
 Document ReadDocument(const QString& path) {
     Document doc;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return doc;
     const QByteArray bytes = file.readAll();
+    doc.unsafe = !GuardDamage(path, bytes, &doc.damaged);
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         const QByteArray body = bytes.mid(2);
@@ -49,18 +186,25 @@ Document ReadDocument(const QString& path) {
     if (doc.trailingNewline) doc.lines.removeLast();
     for (QString& line : doc.lines) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        // A damaged file's bytes are kept aside; it is read, and rewritten, as clean text.
+        if (doc.damaged) line = Cleaned(line);
     }
+    if (doc.damaged) doc.trailingNewline = true;
     return doc;
 }
 
 bool WriteDocument(const QString& path, const Document& doc) {
+    if (doc.unsafe) {
+        K9_FAIL("%s is damaged and no copy of it could be kept; not rewritten", qUtf8Printable(path));
+        return false;
+    }
     QString text = doc.lines.join(QStringLiteral("\r\n"));
     if (doc.trailingNewline && !doc.lines.isEmpty()) text += QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        K9_FAIL("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    QString error;
+    if (!SaveWhole(path, bytes, &error)) {
+        K9_FAIL("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
     return true;
@@ -207,7 +351,8 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     if (m_path.isEmpty() || section.isEmpty() || key.isEmpty()) return false;
     // A line break in a value would split the entry and corrupt the file on the next read.
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
-        K9_FAIL("refused a value with a line break for [%s] %s", qUtf8Printable(section), qUtf8Printable(key));
+        K9_FAIL("refused a value with a line break for [%s] %s", qUtf8Printable(section),
+                qUtf8Printable(key));
         return false;
     }
     std::lock_guard<std::mutex> lock(PathLock(m_path));
@@ -261,6 +406,52 @@ bool ProfileFile::DeleteSection(const QString& section) {
     return WriteDocument(m_path, doc);
 }
 
+QString ProfileFormatDamage(const QByteArray& bytes) {
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        const qsizetype body = bytes.size() - 2;
+        if (body % 2 != 0) return QStringLiteral("odd UTF-16 byte count");
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), body / 2);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+            } else if (text[i].isSurrogate()) {
+                return QStringLiteral("broken UTF-16 surrogate");
+            }
+        }
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        text = decoder(bytes.mid(3));
+        if (decoder.hasError()) return QStringLiteral("undecodable UTF-8");
+    } else {
+        // ANSI text of any code page, as Windows reads a file without a mark; binary bytes are not.
+        for (char c : bytes) {
+            const auto u = static_cast<uint8_t>(c);
+            if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
+                return QStringLiteral("not UTF-16LE text");
+        }
+        text = QString::fromLatin1(bytes);
+    }
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
+            return QStringLiteral("control characters");
+    }
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) return QStringLiteral("last line cut short");
+    return {};
+}
+
+void SetProfileDamageHandler(std::function<void(const ProfileDamage&)> handler) {
+    DamageState& state = Damage();
+    std::vector<ProfileDamage> pending;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.handler = handler;
+        if (handler) pending.swap(state.undelivered);
+    }
+    for (const ProfileDamage& report : pending) handler(report);
+}
+
 QString ProfileFile::EncodeStruct(const void* data, size_t size) {
     static const char kHex[] = "0123456789ABCDEF";
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -293,7 +484,8 @@ bool ProfileFile::DecodeStruct(const QString& text, void* data, size_t size) {
         const int lo = nibble(text[static_cast<qsizetype>(2 * i + 1)]);
         if (hi < 0 || lo < 0) return false;
         bytes[static_cast<qsizetype>(i)] = static_cast<char>(hi * 16 + lo);
-        if (i < size) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]));
+        if (i < size)
+            sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]));
     }
     if (static_cast<uint8_t>(bytes[static_cast<qsizetype>(size)]) != sum) return false;
     std::memcpy(data, bytes.constData(), size);

@@ -14,6 +14,8 @@
 #include <cstdio>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileDamage.h"
+#include "core/base/ProfileFile.h"
 #include "core/base/WindowMessage.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
@@ -35,6 +37,7 @@
 #include "ui/app/MainDlg.h"
 #include "ui/app/MainHideWnd.h"
 #include "ui/app/WindowSwitcher.h"
+#include "ui/controls/AppMessageBox.h"
 #include "ui/controls/Theme.h"
 
 // The resource library is static: its initialiser must be referenced or the linker drops it.
@@ -134,7 +137,26 @@ void CMainApp::OnSecondInstance(unsigned message, quintptr wParam, qintptr lPara
     if (m_hideWnd) SendWindowMessage(m_hideWnd.get(), message, wParam, lParam);
 }
 
+namespace {
+
+// A settings file the core found damaged (and kept aside): told once, when the event loop runs,
+// never from inside the read or write that found it.
+void TellSettingsDamage(const ProfileDamage& damage) {
+    const QString name = QDir::toNativeSeparators(damage.path);
+    const QString text =
+        damage.copy.isEmpty()
+            ? QCoreApplication::translate("mainApp", "设置文件“%1”已损坏，且无法备份，程序不会覆盖该文件。")
+                  .arg(name)
+            : QCoreApplication::translate("mainApp", "设置文件“%1”已损坏，原文件已另存为“%2”。")
+                  .arg(name, QDir::toNativeSeparators(damage.copy));
+    QMetaObject::invokeMethod(
+        qApp, [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 bool CMainApp::InitInstance() {
+    SetProfileDamageHandler(TellSettingsDamage);
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
     InstallPulseMasterVolume();  // sounds loaded into the card follow the system's master volume
@@ -222,6 +244,7 @@ void CMainApp::EndRun() {
 int CMainApp::ExitInstance() {
     m_simActivity.reset();
     EndCardConnection();
+    SetProfileDamageHandler({});
     return 0;
 }
 
