@@ -382,37 +382,42 @@ bool CWorkSpace::FlushPending(int target) {
 }
 
 void CWorkSpace::FlushRunning() {
-    if (m_worker == nullptr) {
-        FlushPending(kTargetRunning);
-        return;
-    }
-    // One write on the card worker at a time; changes made meanwhile wait in the pending map and
-    // go out together when it is done.
-    if (m_flushInFlight) {
+    // One throttled write at a time; changes made meanwhile wait in the pending map and go out
+    // together when the writes in flight are done.
+    if (m_flushesInFlight > 0) {
         m_flushAgain = true;
         return;
     }
-    if (m_pending.empty() || m_protocol == nullptr) return;
-    auto plan = std::make_shared<FlushPlan>(PlanFlush(kTargetRunning));
+    SendPending(kTargetRunning);
+}
+
+bool CWorkSpace::SendPending(int target) {
+    if (m_worker == nullptr) return FlushPending(target);
+    if (m_pending.empty()) return true;
+    if (m_protocol == nullptr) return false;
+    // The plan is taken now, so a write posted after this one (an effect switch right after a knob
+    // turn) reaches the card after it; the worker runs them in order.
+    auto plan = std::make_shared<FlushPlan>(PlanFlush(target));
     CNvAudioProtocol* protocol = m_protocol;
     const bool posted = m_worker->Post(
         [protocol, plan] {
             SendPlan(*protocol, *plan);
             return plan->plainSent && plan->effectSent;
         },
-        this, [this, plan](bool) { OnFlushDone(*plan); });
-    m_flushInFlight = posted;
-    if (!posted) FlushPending(kTargetRunning);
+        this, [this, plan, target](bool) { OnFlushDone(*plan, target); });
+    if (!posted) return FlushPending(target);
+    ++m_flushesInFlight;
+    return true;
 }
 
-void CWorkSpace::OnFlushDone(const FlushPlan& plan) {
-    m_flushInFlight = false;
+void CWorkSpace::OnFlushDone(const FlushPlan& plan, int target) {
+    --m_flushesInFlight;
     FinishFlush(plan);
-    if (m_flushAgain) {
+    if (m_flushesInFlight == 0 && m_flushAgain) {
         m_flushAgain = false;
         if (!m_pending.empty()) ScheduleFlush();
     }
-    Q_EMIT FlushFinished(plan.plainSent && plan.effectSent);
+    Q_EMIT FlushFinished(plan.plainSent && plan.effectSent, target);
 }
 
 bool CWorkSpace::HasViews() const {

@@ -11,8 +11,9 @@
 // switch, a refresh) one ParamsChanged notice names the ids whose values changed, and the views pull
 // the values they show with Value(). The workspace knows no control ids.
 //
-// Threads: UI thread only (control events, timers, the queued EventRecvData). Each write blocks
-// the calling thread while the device manager waits (up to 3 × 1500 ms per packet). No lock.
+// Threads: UI thread only (control events, timers, the queued EventRecvData). Without a card
+// worker each write blocks the calling thread while the device manager waits (up to 3 × 1500 ms
+// per packet); with one, writes are posted and answered by a queued call. No lock.
 //
 // Events go through NotifyCenter only while an event sender is set (the main window, or k9ctl's
 // own object): EventParamChanged, EventForbidNoiseReductionLevelParam, EventForbidOpreateWindow and
@@ -80,10 +81,13 @@ class CWorkSpace : public QObject {
     // Events are raised only while a sender is set (not owned; cleared when it is destroyed).
     void SetEventSender(QObject* sender) { m_eventSender = sender; }
     QObject* EventSender() const { return m_eventSender; }
-    // The worker the throttled writes run on (not owned; null: they run on the calling thread).
-    // With a worker the UI thread never waits for them; FlushFinished tells the outcome.
+    // The worker the writes run on (not owned; null: they run on the calling thread). With a worker
+    // the throttled writes, effect and preset switches and saves into a card slot only post their
+    // frames and return; the calling thread never waits for the card and FlushFinished tells the
+    // outcome of each write.
     void SetCardWorker(CCardWorker* worker) { m_worker = worker; }
-    bool IsFlushInFlight() const { return m_flushInFlight; }
+    bool HasCardWorker() const { return m_worker != nullptr; }
+    bool IsFlushInFlight() const { return m_flushesInFlight > 0; }
     // True while a view follows ParamsChanged.
     bool HasViews() const;
 
@@ -116,7 +120,8 @@ class CWorkSpace : public QObject {
     void OnControlChanged(int paramId, int value);
     // Saves the current state as the card's custom effect `slot` (0…2) and stores it in the card's
     // slot: the effect number carries the computer's mark (0x40) and goes to target slot + 1.
-    // False when the record could not be saved or the card did not take it.
+    // False when the record could not be saved or the card did not take it; with a card worker
+    // true once the write is posted, and FlushFinished(ok, slot + 1) tells the card's answer.
     bool SaveEffectToCard(int slot, const QString& name);
     int Value(int id) const;
 
@@ -184,8 +189,9 @@ class CWorkSpace : public QObject {
   Q_SIGNALS:
     // One per batch: the ids (ascending) whose values changed or that a refresh names again.
     void ParamsChanged(const QList<int>& ids);
-    // A throttled write that ran on the card worker has been answered (or has failed).
-    void FlushFinished(bool ok);
+    // A write that ran on the card worker has been answered (or has failed); `target` is the
+    // 0x96 target it was sent for (kTargetRunning, a card slot 1…3, kTargetRunCarried).
+    void FlushFinished(bool ok, int target);
 
   private:
     // Open while one batch of changes is applied; the outermost one publishes the notice.
@@ -215,7 +221,9 @@ class CWorkSpace : public QObject {
     bool FinishFlush(const FlushPlan& plan);
     // The throttled flush to the running effect: on the card worker when there is one.
     void FlushRunning();
-    void OnFlushDone(const FlushPlan& plan);
+    // FlushPending on the card worker when there is one (true: posted), else on this thread.
+    bool SendPending(int target);
+    void OnFlushDone(const FlushPlan& plan, int target);
     void PublishChanges();
     void LoadSettings();
     void LoadCustomPresets();
@@ -253,7 +261,7 @@ class CWorkSpace : public QObject {
     std::array<std::vector<PresetRecord>, kGroupCount> m_presets;
 
     CCardWorker* m_worker = nullptr;
-    bool m_flushInFlight = false;
+    int m_flushesInFlight = 0;  // writes posted to the worker and not answered yet
     bool m_flushAgain = false;
     int m_batchDepth = 0;
     std::set<int> m_changed;  // ids changed in the open batch

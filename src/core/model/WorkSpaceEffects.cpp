@@ -59,17 +59,17 @@ bool CWorkSpace::SendCurrentEffect() {
     ClearPendingEffectParams();
     if (Value(kParamEffectNumber) > 11) {
         QueueEffectParams(m_current);
-        return FlushPending(kTargetRunCarried);
+        return SendPending(kTargetRunCarried);
     }
     m_pending[kParamEffectNumber] = Value(kParamEffectNumber);
-    return FlushPending(kTargetRunning);
+    return SendPending(kTargetRunning);
 }
 
 bool CWorkSpace::SendEffectValues(int target, const EffectRecord& record) {
     if (!IsReady() || target < kTargetRunning || target > kTargetRunCarried) return false;
     ClearPendingEffectParams();
     QueueEffectParams(record);
-    return FlushPending(target);
+    return SendPending(target);
 }
 
 const std::vector<PresetRecord>& CWorkSpace::PresetList(int group) const {
@@ -95,7 +95,7 @@ bool CWorkSpace::ApplyPreset(int group, int index) {
         if (ready) m_pending[p] = v;
     }
     RefreshControls();
-    if (ready) FlushPending(kTargetRunning);
+    if (ready) SendPending(kTargetRunning);
     return true;
 }
 
@@ -112,7 +112,7 @@ bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
         if (ready) m_pending[int(def->id)] = record.values[def->id];
     }
     RefreshControls();
-    if (ready) FlushPending(kTargetRunning);
+    if (ready) SendPending(kTargetRunning);
     return true;
 }
 

@@ -1,8 +1,11 @@
 // The click handlers of the effects page: effects, presets, the save dialogs, one-click original
 // sound.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <map>
+#include <memory>
 
 #include "core/base/Events.h"
 #include "core/base/Log.h"
@@ -17,6 +20,7 @@ namespace k9 {
 namespace {
 constexpr int kMyEffectButtonFirst = 10012;
 constexpr int kCardCustomFirst = 9;  // effect buttons 9…11: the card's custom slots
+constexpr int kCardSaveSlots = 3;    // the save dialog's first three places are the card's slots
 }  // namespace
 
 void CEventHandlerEffect::SelectEffect(int id) {
@@ -116,9 +120,42 @@ void CEventHandlerEffect::SavePreset(int id) {
 
 void CEventHandlerEffect::SaveCurrentEffect() {
     CDlgSaveEffect dlg(m_ws, m_main);
-    if (dlg.exec() != QDialog::Accepted) return;
+    // With the card worker a save into a card slot reaches the card after the dialog has closed:
+    // the tip waits for the card's answer, which may also arrive while the dialog is closing.
+    struct CardAnswer {
+        QMetaObject::Connection connection;
+        std::map<int, bool> answers;  // 0x96 target → outcome of its last write
+        int target = -1;
+    };
+    auto card = std::make_shared<CardAnswer>();
+    const auto showAnswer = [this, card](bool ok) {
+        disconnect(card->connection);
+        ShowButtonTip(kSaveEffectButton, ok ? tr("保存音效成功！") : tr("保存失败！"));
+    };
+    if (m_ws && m_ws->HasCardWorker()) {
+        card->connection =
+            connect(m_ws, &CWorkSpace::FlushFinished, this, [card, showAnswer](bool ok, int target) {
+                card->answers[target] = ok;
+                if (target == card->target) showAnswer(ok);
+            });
+    }
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    const int index = dlg.SlotCombo() ? dlg.SlotCombo()->currentIndex() : -1;
+    if (!accepted) {
+        disconnect(card->connection);
+        return;
+    }
     RefreshEffectNames();
-    ShowButtonTip(kSaveEffectButton, tr("保存音效成功！"));
+    if (card->connection && index >= 0 && index < kCardSaveSlots) {
+        card->target = index + 1;
+        auto answer = card->answers.find(card->target);
+        if (answer != card->answers.end()) {
+            showAnswer(answer->second);
+            return;
+        }
+        if (m_ws->IsFlushInFlight()) return;  // the tip comes with the answer
+    }
+    showAnswer(true);
 }
 
 void CEventHandlerEffect::ToggleOriginalSound() {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -205,6 +206,59 @@ TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
     ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); }));
     EXPECT_FALSE(ws->IsReady());
     EXPECT_FALSE(m_app->IsCardConnected());
+}
+
+// An effect switch while the card stays silent, then a save into a card slot: neither click waits
+// for the card, the button and the title follow at once, the event loop keeps ticking, and the
+// save's tip comes with the card's answer to its own write, after the switch has failed.
+TEST_F(MainWindow, EffectSwitchAndCardSaveDoNotWaitForTheCard) {
+    constexpr qint64 kNeverGapMs = 500;
+    CWorkSpace* ws = m_app->WorkSpace();
+    std::vector<std::pair<bool, int>> answers;
+    QObject::connect(ws, &CWorkSpace::FlushFinished, Window(),
+                     [&](bool ok, int target) { answers.emplace_back(ok, target); });
+    const auto tipText = [] { return ui::CTipWnd::Current() ? ui::CTipWnd::Current()->Text() : QString(); };
+
+    Sim()->DropReplies(3);  // the switch's one packet, three attempts
+    QElapsedTimer clock;
+    clock.start();
+    Button(10004)->click();
+    EXPECT_LT(clock.elapsed(), kNeverGapMs) << "the click waited for the card";
+    EXPECT_TRUE(ws->IsFlushInFlight());
+    EXPECT_TRUE(Button(10004)->isChecked());
+    EXPECT_EQ(Named("txt_eff_title")->property("text").toString(), QStringLiteral("当前音效：女变男"));
+
+    WhenModal<CDlgSaveEffect>([](CDlgSaveEffect* d) {
+        d->SlotCombo()->setCurrentIndex(1);  // "自定义2": the card's slot 1, target 2
+        d->NameEdit()->setText(QStringLiteral("舞台"));
+        d->OkButton()->click();
+    });
+    Button(12100)->click();
+    EXPECT_LT(clock.elapsed(), kNeverGapMs) << "the save waited for the card";
+    EXPECT_NE(tipText(), QStringLiteral("保存音效成功！"));  // not before the card has answered
+    EXPECT_TRUE(answers.empty());
+
+    qint64 last = clock.elapsed();
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = std::max(worst, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    ASSERT_TRUE(WaitFor([&] { return tipText() == QStringLiteral("保存音效成功！"); }, 10000));
+    tick.stop();
+    EXPECT_GE(clock.elapsed(), 4000);  // the switch's three attempts of 1500 ms came first
+    EXPECT_LT(worst, kNeverGapMs) << "the event loop was blocked";
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], std::make_pair(false, int(kTargetRunning)));
+    EXPECT_EQ(answers[1], std::make_pair(true, 2));
+    bool slotWritten = false;
+    for (const Frame& f : Sim()->FramesFromHost(CMD_SET_EFFECT_PARAMS)) slotWritten |= f[3] == 2;
+    EXPECT_TRUE(slotWritten);
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_TRUE(ws->IsReady());
 }
 
 TEST_F(MainWindow, SavedPresetAndEffectSurviveARestart) {
