@@ -146,10 +146,6 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     std::unique_ptr<CCardStack> m_card;
     ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_card
     std::unique_ptr<CloudSimulator> m_cloudSimulator;
-    std::unique_ptr<CHidDeviceBuilder> m_builder;
-    ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_builder
-    std::unique_ptr<CWorkSpace> m_workspace;
-    std::unique_ptr<CCardConnection> m_connection;
     std::unique_ptr<CDeviceNotification> m_notification;
     std::unique_ptr<CWindowSwitcher> m_switcher;
     std::unique_ptr<CMainHideWnd> m_hideWnd;
