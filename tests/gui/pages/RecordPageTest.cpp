@@ -37,14 +37,14 @@ class RecordPage : public PageRig {
     void StartRecorder() {
         m_rec = std::make_unique<CEventHandlerRecord>();
         CEventHandlerRecord::Links links;
-        links.workSpace = m_ws.get();
+        links.workSpace = m_ws;
         links.settings = &m_settings;
         links.dataFolder = m_dir.path();
         links.isCardConnected = [this] {
-            return m_builder->GetDeviceMgmt() && m_builder->GetDeviceMgmt()->IsConnected();
+            return m_stack->DeviceMgmt() && m_stack->DeviceMgmt()->IsConnected();
         };
         links.disconnectCard = [this] {
-            m_builder->GetDeviceMgmt()->Disconnect();
+            m_stack->DeviceMgmt()->Disconnect();
             m_ws->OnDeviceChanged(true);
         };
         links.engines = PulseAudioEngine::Create;
@@ -394,7 +394,7 @@ TEST_F(RecordPage, SessionEndStopsClosesAndDisconnects) {
     m_rec->OnQueryEndSession();
     EXPECT_EQ(SessionFrames(), std::vector<int>{0});
     EXPECT_FALSE(m_ws->IsSynchronised());
-    EXPECT_FALSE(m_builder->GetDeviceMgmt()->IsConnected());
+    EXPECT_FALSE(m_stack->DeviceMgmt()->IsConnected());
     EXPECT_FALSE(m_ws->IsReady());
     EXPECT_EQ(m_rec->DisplayState(), CEventHandlerRecord::State::kIdle);
 }
