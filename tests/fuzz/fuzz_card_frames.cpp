@@ -35,7 +35,6 @@
 #include "core/device/ICommunicateDevice.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/device/Protocol.h"
-#include "core/model/IParamBinder.h"
 #include "core/model/WorkSpace.h"
 
 namespace {
@@ -154,10 +153,14 @@ class FuzzCard : public k9::ICommunicateDevice {
     std::array<uint8_t, k9::kMaxReportLength> m_buffer{};
 };
 
-class Binder : public k9::IParamBinder {
-  public:
-    int ControlOfParam(int paramId) const override { return 8000 + paramId; }
-    void UpdateControl(int controlId, int raw) override { shown[controlId] = raw; }
+// A view as the panel has one: it follows the change notices and pulls every value they name.
+struct View {
+    void Follow(k9::CWorkSpace* ws) {
+        QObject::connect(ws, &k9::CWorkSpace::ParamsChanged, &receiver, [this, ws](const QList<int>& ids) {
+            for (int id : ids) shown[id] = ws->Value(id);
+        });
+    }
+    QObject receiver;
     std::map<int, int> shown;
 };
 
@@ -179,7 +182,7 @@ struct Rig {
         workspace = std::make_unique<k9::CWorkSpace>(
             &protocol, [this] { return &manager; }, dir + QStringLiteral("/NVK9MAXCFG.db"));
         workspace->SetEventSender(&sender);
-        workspace->SetBinder(&binder);
+        view.Follow(workspace.get());
         if (!workspace->ReadDeviceState()) std::abort();
     }
 
@@ -201,7 +204,7 @@ struct Rig {
     k9::CNvAudioProtocol protocol;
     k9::CDeviceManager manager;
     QObject sender;
-    Binder binder;
+    View view;
     std::unique_ptr<k9::CWorkSpace> workspace;
 };
 
