@@ -110,8 +110,12 @@ QByteArray BuildEffectList(const QByteArray& existing, const CTreeRoot& root) {
     }
     pugi::xml_node rack = doc.child("AudioRack");
     const QByteArray sectionName = root.Section().toUtf8();
-    rack.remove_child(sectionName.constData());
-    pugi::xml_node section = rack.append_child(sectionName.constData());
+    // The section is rewritten where it stood. A damaged file may hold the section twice: only the
+    // first one is read, so only that one is replaced, and the others stay as they were.
+    const pugi::xml_node old = rack.child(sectionName.constData());
+    pugi::xml_node section = old ? rack.insert_child_before(sectionName.constData(), old)
+                                 : rack.append_child(sectionName.constData());
+    if (old) rack.remove_child(old);
     for (const auto& list : root.Children()) list->Save(section);
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);

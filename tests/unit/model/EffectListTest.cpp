@@ -83,6 +83,25 @@ TEST_F(EffectListTest, RoundTripKeepsOtherSectionsOrderAndFlags) {
     EXPECT_EQ(BuildEffectList(saved, again), saved) << "a second save changes nothing";
 }
 
+// A damaged file can hold the section twice. Only the first is read, so only the first is rewritten:
+// a save that appended a new section after the old second one would read back the wrong lists.
+TEST_F(EffectListTest, ASecondSectionOfTheSameNameNeitherWinsNorIsLost) {
+    const QByteArray twice = "<AudioRack>\n\t<Effect>\n\t\t<List Name=\"a\"/>\n\t</Effect>\n"
+                             "\t<Effect>\n\t\t<List Name=\"b\"/>\n\t\t<List Name=\"c\"/>\n\t</Effect>\n"
+                             "</AudioRack>\n";
+    CTreeRoot root = Root();
+    ASSERT_TRUE(ParseEffectList(twice, root));
+    ASSERT_EQ(root.ChildCount(), 1);
+    root.Child(0)->SetName(QStringLiteral("renamed"));
+
+    const QByteArray written = BuildEffectList(twice, root);
+    CTreeRoot again = Root();
+    ASSERT_TRUE(ParseEffectList(written, again));
+    ASSERT_EQ(again.ChildCount(), 1);
+    EXPECT_EQ(again.Child(0)->GetName(), QStringLiteral("renamed"));
+    EXPECT_TRUE(written.contains("Name=\"c\"")) << written.constData();
+}
+
 TEST_F(EffectListTest, MissingEffectFilesAreLookedForInBothEffectFolders) {
     Touch(QStringLiteral("app/Effect/y/in_app.dteff"));
     struct Case {
