@@ -64,15 +64,19 @@ TEST(CardWorker, StopDropsWhatIsStillQueued) {
     QObject context;
     std::atomic<int> ran{0};
     std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
     {
         CCardWorker worker;
         worker.Post(
             [&] {
+                started = true;
                 while (!release) QThread::msleep(1);
                 ++ran;
                 return true;
             },
             &context, {});
+        // The first exchange must be under way before the others queue behind it.
+        ASSERT_TRUE(test::WaitFor([&] { return started.load(); }));
         for (int i = 0; i < 5; ++i) worker.Post([&] { return ++ran > 0; }, &context, {});
         ASSERT_TRUE(test::WaitFor([&] { return worker.Backlog() == 6; }));
         std::thread releaser([&] {
