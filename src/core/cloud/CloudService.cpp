@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -70,7 +71,14 @@ Reply ParseReply(const char* buffer, int length) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(buffer, buffer + length, &root, &errors) || !root.isObject()) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(buffer, buffer + length, &root, &errors);
+    } catch (const std::exception&) {
+        // The reader throws instead of failing when a reply nests deeper than the stack limit.
+        parsed = false;
+    }
+    if (!parsed || !root.isObject()) {
         reply.status = Reply::kNotJson;
         return reply;
     }

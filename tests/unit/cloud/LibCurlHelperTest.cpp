@@ -213,3 +213,9 @@ TEST(CloudReplyTest, MissingMembersReadAsEmptyValues) {
     const char* array = "[1,2]";
     EXPECT_EQ(cloud::ParseReply(array, 5).status, cloud::Reply::kNotJson);
 }
+
+// A reply nested past the reader's stack limit makes the reader throw; it must read as "not JSON".
+TEST(CloudReplyTest, DeeplyNestedReplyIsNotJsonInsteadOfACrash) {
+    const std::string nested = "{\"message\":" + std::string(5000, '[') + "{";
+    EXPECT_EQ(cloud::ParseReply(nested.data(), int(nested.size())).status, cloud::Reply::kNotJson);
+}
