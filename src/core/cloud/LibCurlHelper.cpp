@@ -72,6 +72,23 @@ void RestrictToWeb(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
+// Runs the transfer and tells whether it ended with a 2xx status. The two requests log a failed
+// transfer in their own words, so the caller names the format.
+bool PerformWithSuccessStatus(CURL* easy, const char* url, const char* performFailure) {
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) {
+        K9_FAIL(performFailure, url, static_cast<int>(code));
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        K9_FAIL("url:%s return code:%ld.", url, status);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CLibCurlHelper::GlobalInit() {
@@ -114,19 +131,9 @@ int CLibCurlHelper::HttpPost(const char* url, const char* body, char* buffer, in
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     }
 
-    int result = -1;
-    const CURLcode code = curl_easy_perform(easy);
-    if (code != CURLE_OK) {
-        K9_FAIL("url:%s easy_perform return CURLcode:%d", url, static_cast<int>(code));
-    } else {
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299) {
-            K9_FAIL("url:%s return code:%ld.", url, status);
-        } else {
-            result = static_cast<int>(reply.filled);
-        }
-    }
+    const int result = PerformWithSuccessStatus(easy, url, "url:%s easy_perform return CURLcode:%d")
+                           ? static_cast<int>(reply.filled)
+                           : -1;
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
     return result;
@@ -158,19 +165,7 @@ int CLibCurlHelper::HttpGetFile(const QString& path, CURL* easy, const char* url
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     RestrictToWeb(easy);
 
-    int result = 0;
-    const CURLcode code = curl_easy_perform(easy);
-    if (code != CURLE_OK) {
-        K9_FAIL("url:%s easy_perform return:%d", url, static_cast<int>(code));
-    } else {
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299) {
-            K9_FAIL("url:%s return code:%ld.", url, status);
-        } else {
-            result = 1;
-        }
-    }
+    int result = PerformWithSuccessStatus(easy, url, "url:%s easy_perform return:%d") ? 1 : 0;
     if (std::fclose(file) != 0) result = 0;
     curl_easy_cleanup(easy);
     if (result == 1) {
