@@ -2,6 +2,10 @@
 // A private Xvfb display for one test: Xvfb picks a free display itself (-displayfd), so tests
 // running side by side never see each other's key grabs or key presses. DISPLAY points at it while
 // the object lives. Skip the test when Available() is false.
+//
+// Xvfb resets itself whenever its last client leaves, and refuses connections while it does; the
+// probe connection is therefore kept open and the server told not to reset, or a test connecting
+// right after the probe can find the display gone for a moment.
 
 #include <xcb/xcb.h>
 
@@ -20,7 +24,7 @@ class PrivateXvfb {
         if (xvfb.isEmpty()) return;
         m_oldDisplay = qgetenv("DISPLAY");
         m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
+                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_process.waitForStarted(5000)) return;
         QByteArray number;
         while (!number.contains('\n') && m_process.waitForReadyRead(10000))
@@ -29,17 +33,18 @@ class PrivateXvfb {
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         for (int i = 0; i < 100; ++i) {
             xcb_connection_t* c = xcb_connect(qPrintable(m_display), nullptr);
-            const bool ok = c && !xcb_connection_has_error(c);
-            if (c) xcb_disconnect(c);
-            if (ok) {
+            if (c && !xcb_connection_has_error(c)) {
+                m_probe = c;
                 m_ready = true;
                 break;
             }
+            if (c) xcb_disconnect(c);
             QThread::msleep(30);
         }
         if (m_ready) qputenv("DISPLAY", m_display.toUtf8());
     }
     ~PrivateXvfb() {
+        if (m_probe) xcb_disconnect(m_probe);
         if (m_process.state() == QProcess::Running) {
             m_process.terminate();
             m_process.waitForFinished(3000);
@@ -68,6 +73,7 @@ class PrivateXvfb {
     QString m_display;
     QByteArray m_oldDisplay;
     bool m_ready = false;
+    xcb_connection_t* m_probe = nullptr;
 };
 
 }  // namespace k9test

@@ -31,7 +31,7 @@ class X11WindowCloserTest : public ::testing::Test {
         // Xvfb picks a free display itself and writes its number to stdout, so parallel tests
         // never share one.
         m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
         ASSERT_TRUE(m_xvfb.waitForStarted(5000));
         QByteArray number;
         while (!number.contains('\n') && m_xvfb.waitForReadyRead(10000))
