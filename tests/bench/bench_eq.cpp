@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "ui/controls/ControlUtil.h"
-#include "ui/controls/EqMath.h"
-#include "ui/controls/NvEQ.h"
-#include "ui/controls/NvEqCurve.h"
-#include "ui/controls/NvEqGrid.h"
+#include "ui/controls/eq/EqMath.h"
+#include "ui/controls/eq/NvEQ.h"
+#include "ui/controls/eq/NvEqCurve.h"
+#include "ui/controls/eq/NvEqGrid.h"
 #include "ui/controls/SMoveThumb.h"
 
 static void InitResources() { Q_INIT_RESOURCE(k9res); }

@@ -35,11 +35,11 @@
 #include "ui/controls/NvVumeter.h"
 #define K9_GALLERY_METERS 1
 #endif
-#if __has_include("ui/controls/NvEQ.h") && __has_include("ui/controls/SMoveThumb.h")
-#include "ui/controls/EqFilterType.h"
-#include "ui/controls/NvEQ.h"
-#include "ui/controls/NvEqCurve.h"
-#include "ui/controls/NvEqGrid.h"
+#if __has_include("ui/controls/eq/NvEQ.h") && __has_include("ui/controls/SMoveThumb.h")
+#include "ui/controls/eq/EqFilterType.h"
+#include "ui/controls/eq/NvEQ.h"
+#include "ui/controls/eq/NvEqCurve.h"
+#include "ui/controls/eq/NvEqGrid.h"
 #include "ui/controls/SMoveThumb.h"
 #define K9_GALLERY_EQ 1
 #endif

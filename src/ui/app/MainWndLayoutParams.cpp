@@ -9,8 +9,8 @@
 
 #include "ui/app/ForbidOverlay.h"
 #include "ui/app/MainWndLayoutParts.h"
-#include "ui/controls/NvEQ.h"
-#include "ui/controls/NvEqCurve.h"
+#include "ui/controls/eq/NvEQ.h"
+#include "ui/controls/eq/NvEqCurve.h"
 
 namespace k9::layout {
 namespace {

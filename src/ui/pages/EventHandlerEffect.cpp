@@ -13,7 +13,7 @@
 #include "core/model/WorkSpace.h"
 #include "ui/controls/CTipWnd.h"
 #include "ui/controls/ControlUtil.h"
-#include "ui/controls/NvEQ.h"
+#include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/NvProgressEX1.h"
 #include "ui/controls/SMoveThumb.h"
 #include "ui/pages/EffectPageBindings.h"

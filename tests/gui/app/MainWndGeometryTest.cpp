@@ -6,7 +6,7 @@
 #include "AppFixture.h"
 #include "ui/app/MainWndLayout.h"
 #include "ui/controls/ControlUtil.h"
-#include "ui/controls/NvEQ.h"
+#include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/NvRotaryKnob.h"
 #include "ui/controls/NvSlider.h"
 #include "unit/controls/MouseInput.h"

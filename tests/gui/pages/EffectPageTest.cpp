@@ -10,7 +10,7 @@
 #include "core/base/WindowMessage.h"
 #include "fixtures/model/EffectFileImage.h"
 #include "gui/pages/PageRig.h"
-#include "ui/controls/NvEQ.h"
+#include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/SSliderBar.h"
 #include "ui/pages/DlgSaveEffect.h"
 #include "ui/pages/DlgSavePreset.h"

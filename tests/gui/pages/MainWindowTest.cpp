@@ -13,7 +13,7 @@
 #include "gui/pages/PageRig.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
-#include "ui/controls/NvEQ.h"
+#include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/SSliderBar.h"
 #include "ui/pages/DlgSaveEffect.h"
 #include "ui/pages/DlgSavePreset.h"

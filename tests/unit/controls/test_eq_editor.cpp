@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "ui/controls/ControlUtil.h"
-#include "ui/controls/EqMath.h"
-#include "ui/controls/NvEQ.h"
-#include "ui/controls/NvEqCurve.h"
-#include "ui/controls/NvEqCurvePainter.h"
-#include "ui/controls/NvEqGrid.h"
-#include "ui/controls/NvEqGridPainter.h"
+#include "ui/controls/eq/EqMath.h"
+#include "ui/controls/eq/NvEQ.h"
+#include "ui/controls/eq/NvEqCurve.h"
+#include "ui/controls/eq/NvEqCurvePainter.h"
+#include "ui/controls/eq/NvEqGrid.h"
+#include "ui/controls/eq/NvEqGridPainter.h"
 #include "ui/controls/SMoveThumb.h"
 #include "ui/controls/SMoveThumbPainter.h"
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "ui/controls/EqBandModel.h"
-#include "ui/controls/EqFilterType.h"
-#include "ui/controls/EqMath.h"
+#include "ui/controls/eq/EqBandModel.h"
+#include "ui/controls/eq/EqFilterType.h"
+#include "ui/controls/eq/EqMath.h"
 
 using namespace ui;
 

@@ -8,8 +8,8 @@
 #include <QPen>
 #include <QRect>
 
-#include "ui/controls/NvEQLayout.h"
-#include "ui/controls/NvEQSettings.h"
+#include "ui/controls/eq/NvEQLayout.h"
+#include "ui/controls/eq/NvEQSettings.h"
 
 class QPainter;
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "ui/controls/EqBand.h"
-#include "ui/controls/EqBandField.h"
-#include "ui/controls/EqFrequencyTable.h"
+#include "ui/controls/eq/EqBand.h"
+#include "ui/controls/eq/EqBandField.h"
+#include "ui/controls/eq/EqFrequencyTable.h"
 
 namespace ui {
 

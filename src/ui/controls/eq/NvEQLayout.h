@@ -4,7 +4,7 @@
 
 #include <QRect>
 
-#include "ui/controls/NvEQSettings.h"
+#include "ui/controls/eq/NvEQSettings.h"
 
 namespace ui {
 

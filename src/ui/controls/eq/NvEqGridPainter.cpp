@@ -1,10 +1,10 @@
-#include "ui/controls/NvEqGridPainter.h"
+#include "ui/controls/eq/NvEqGridPainter.h"
 
 #include <QPainter>
 #include <array>
 #include <cmath>
 
-#include "ui/controls/EqMath.h"
+#include "ui/controls/eq/EqMath.h"
 
 namespace ui {
 

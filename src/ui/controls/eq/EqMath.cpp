@@ -1,10 +1,10 @@
-#include "ui/controls/EqMath.h"
+#include "ui/controls/eq/EqMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/base/Log.h"
-#include "ui/controls/EqFilterType.h"
+#include "ui/controls/eq/EqFilterType.h"
 
 namespace ui {
 

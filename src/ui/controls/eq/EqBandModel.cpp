@@ -1,10 +1,10 @@
-#include "ui/controls/EqBandModel.h"
+#include "ui/controls/eq/EqBandModel.h"
 
 #include <cmath>
 
 #include "core/base/Log.h"
-#include "ui/controls/EqFilterType.h"
-#include "ui/controls/EqMath.h"
+#include "ui/controls/eq/EqFilterType.h"
+#include "ui/controls/eq/EqMath.h"
 
 namespace ui {
 

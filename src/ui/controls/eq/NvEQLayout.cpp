@@ -1,8 +1,8 @@
-#include "ui/controls/NvEQLayout.h"
+#include "ui/controls/eq/NvEQLayout.h"
 
 #include <cmath>
 
-#include "ui/controls/EqMath.h"
+#include "ui/controls/eq/EqMath.h"
 
 namespace ui {
 

@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "ui/controls/ControlEvents.h"
-#include "ui/controls/EqBandField.h"
-#include "ui/controls/EqBandModel.h"
-#include "ui/controls/EqFrequencyTable.h"
-#include "ui/controls/NvEQLayout.h"
-#include "ui/controls/NvEQSettings.h"
+#include "ui/controls/eq/EqBandField.h"
+#include "ui/controls/eq/EqBandModel.h"
+#include "ui/controls/eq/EqFrequencyTable.h"
+#include "ui/controls/eq/NvEQLayout.h"
+#include "ui/controls/eq/NvEQSettings.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "ui/controls/NvEqGrid.h"
+#include "ui/controls/eq/NvEqGrid.h"
 
 #include <QPainter>
 
-#include "ui/controls/NvEQ.h"
-#include "ui/controls/NvEqGridPainter.h"
+#include "ui/controls/eq/NvEQ.h"
+#include "ui/controls/eq/NvEqGridPainter.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "ui/controls/NvEqCurve.h"
+#include "ui/controls/eq/NvEqCurve.h"
 
 #include <QPainter>
 
-#include "ui/controls/EqBandModel.h"
-#include "ui/controls/NvEQ.h"
+#include "ui/controls/eq/EqBandModel.h"
+#include "ui/controls/eq/NvEQ.h"
 
 namespace ui {
 

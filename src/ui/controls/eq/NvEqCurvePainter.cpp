@@ -1,4 +1,4 @@
-#include "ui/controls/NvEqCurvePainter.h"
+#include "ui/controls/eq/NvEqCurvePainter.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // The equaliser's filter mathematics: the curve's frequency table, the biquad coefficients of every
 // band type and a band's response in dB. Pure functions; any thread.
 
-#include "ui/controls/EqBand.h"
-#include "ui/controls/EqFrequencyTable.h"
+#include "ui/controls/eq/EqBand.h"
+#include "ui/controls/eq/EqFrequencyTable.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/controls/NvEQ.h"
+#include "ui/controls/eq/NvEQ.h"
 
 #include <QEvent>
 #include <bitset>
@@ -6,9 +6,9 @@
 
 #include "core/base/Log.h"
 #include "ui/controls/ControlUtil.h"
-#include "ui/controls/EqMath.h"
-#include "ui/controls/NvEqCurve.h"
-#include "ui/controls/NvEqGrid.h"
+#include "ui/controls/eq/EqMath.h"
+#include "ui/controls/eq/NvEqCurve.h"
+#include "ui/controls/eq/NvEqGrid.h"
 #include "ui/controls/SMoveThumb.h"
 
 namespace ui {

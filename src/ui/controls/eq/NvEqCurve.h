@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "ui/controls/NvEqCurvePainter.h"
+#include "ui/controls/eq/NvEqCurvePainter.h"
 
 namespace ui {
 

@@ -7,8 +7,8 @@
 #include <QRect>
 #include <span>
 
-#include "ui/controls/NvEQLayout.h"
-#include "ui/controls/NvEQSettings.h"
+#include "ui/controls/eq/NvEQLayout.h"
+#include "ui/controls/eq/NvEQSettings.h"
 
 class QPainter;
 
