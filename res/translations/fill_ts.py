@@ -73,6 +73,19 @@ EN = {
     "您尚未保存预设！": "This preset has not been saved yet!", "保存成功！": "Saved!",
     "保存音效成功！": "Effect saved!", "使用": "Use", "%1%2音效失败!": "%1 effect %2 failed!",
     "保存%1音效成功!": "Effect %1 saved!", "当前音效：%1": "Current effect: %1", "无": "None", "保存位置": "Save to",
+    # sound pads
+    "播放失败": "Playback failed", "播放失败，未找到资源！": "Playback failed: the sound was not found!",
+    "添加本地mp3文件": "Add a local mp3 file", "载入设备": "Load into device",
+    "取消收藏": "Remove from favourites", "删除热键": "Delete hotkey", "编辑热键": "Edit hotkey",
+    "设置热键": "Set hotkey", "添加到收藏夹": "Add to favourites", "删除特效": "Delete", "重命名": "Rename",
+    "收藏夹中已经存在“%1”": "“%1” is already in the favourites", "成功添加到收藏夹！": "Added to the favourites!",
+    "请输入热键": "Press a hotkey", "此热键已经被占用！": "This hotkey is already taken!",
+    "mp3文件(*.mp3)": "mp3 files (*.mp3)", "文件路径过长，无法添加！": "The file path is too long to add!",
+    "设置特效名称": "Name the sound", "特效名称不能为空！": "The name cannot be empty!",
+    "非诚勿扰": "Not for fun", "鄙视": "Boo", "欢呼": "Cheer", "掌声": "Applause", "大哄笑": "Big laugh",
+    "小哄笑": "Giggle", "打耳光": "Slap", "么么哒": "Kiss", "乌鸦": "Crow", "点关注": "Follow",
+    "欢迎大哥": "Welcome", "来了老弟": "Hey bro", "666": "666", "贼拉拉": "Awesome", "打他": "Hit him",
+    "胜利": "Victory", "打的不错": "Nice shot", "救命": "Help",
 }
 for n in range(1, 16):
     EN[f"自定义{n}"] = f"User {n}"

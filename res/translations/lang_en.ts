@@ -790,4 +790,177 @@
         <translation>Exit</translation>
     </message>
 </context>
+<context>
+    <name>k9::CEventHandlerSound</name>
+    <message>
+        <source>播放失败</source>
+        <translation>Playback failed</translation>
+    </message>
+    <message>
+        <source>播放失败，未找到资源！</source>
+        <translation>Playback failed: the sound was not found!</translation>
+    </message>
+    <message>
+        <source>添加本地mp3文件</source>
+        <translation>Add a local mp3 file</translation>
+    </message>
+    <message>
+        <source>载入设备</source>
+        <translation>Load into device</translation>
+    </message>
+    <message>
+        <source>自定义1</source>
+        <translation>User 1</translation>
+    </message>
+    <message>
+        <source>自定义2</source>
+        <translation>User 2</translation>
+    </message>
+    <message>
+        <source>自定义3</source>
+        <translation>User 3</translation>
+    </message>
+    <message>
+        <source>取消收藏</source>
+        <translation>Remove from favourites</translation>
+    </message>
+    <message>
+        <source>删除热键</source>
+        <translation>Delete hotkey</translation>
+    </message>
+    <message>
+        <source>编辑热键</source>
+        <translation>Edit hotkey</translation>
+    </message>
+    <message>
+        <source>设置热键</source>
+        <translation>Set hotkey</translation>
+    </message>
+    <message>
+        <source>添加到收藏夹</source>
+        <translation>Add to favourites</translation>
+    </message>
+    <message>
+        <source>删除特效</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>收藏夹中已经存在“%1”</source>
+        <translation>“%1” is already in the favourites</translation>
+    </message>
+    <message>
+        <source>成功添加到收藏夹！</source>
+        <translation>Added to the favourites!</translation>
+    </message>
+    <message>
+        <source>请输入热键</source>
+        <translation>Press a hotkey</translation>
+    </message>
+    <message>
+        <source>此热键已经被占用！</source>
+        <translation>This hotkey is already taken!</translation>
+    </message>
+    <message>
+        <source>mp3文件(*.mp3)</source>
+        <translation>mp3 files (*.mp3)</translation>
+    </message>
+    <message>
+        <source>文件路径过长，无法添加！</source>
+        <translation>The file path is too long to add!</translation>
+    </message>
+    <message>
+        <source>未连接设备！</source>
+        <translation>No device connected!</translation>
+    </message>
+</context>
+<context>
+    <name>k9::CDlgEditFileName</name>
+    <message>
+        <source>设置特效名称</source>
+        <translation>Name the sound</translation>
+    </message>
+    <message>
+        <source>特效名称不能为空！</source>
+        <translation>The name cannot be empty!</translation>
+    </message>
+</context>
+<context>
+    <name>sound</name>
+    <message>
+        <source>非诚勿扰</source>
+        <translation>Not for fun</translation>
+    </message>
+    <message>
+        <source>鄙视</source>
+        <translation>Boo</translation>
+    </message>
+    <message>
+        <source>欢呼</source>
+        <translation>Cheer</translation>
+    </message>
+    <message>
+        <source>掌声</source>
+        <translation>Applause</translation>
+    </message>
+    <message>
+        <source>大哄笑</source>
+        <translation>Big laugh</translation>
+    </message>
+    <message>
+        <source>小哄笑</source>
+        <translation>Giggle</translation>
+    </message>
+    <message>
+        <source>打耳光</source>
+        <translation>Slap</translation>
+    </message>
+    <message>
+        <source>么么哒</source>
+        <translation>Kiss</translation>
+    </message>
+    <message>
+        <source>乌鸦</source>
+        <translation>Crow</translation>
+    </message>
+    <message>
+        <source>点关注</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <source>欢迎大哥</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>来了老弟</source>
+        <translation>Hey bro</translation>
+    </message>
+    <message>
+        <source>666</source>
+        <translation>666</translation>
+    </message>
+    <message>
+        <source>贼拉拉</source>
+        <translation>Awesome</translation>
+    </message>
+    <message>
+        <source>打他</source>
+        <translation>Hit him</translation>
+    </message>
+    <message>
+        <source>胜利</source>
+        <translation>Victory</translation>
+    </message>
+    <message>
+        <source>打的不错</source>
+        <translation>Nice shot</translation>
+    </message>
+    <message>
+        <source>救命</source>
+        <translation>Help</translation>
+    </message>
+</context>
 </TS>

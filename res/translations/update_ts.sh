@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 "$lupdate" -no-obsolete -locations none -source-language zh_CN -target-language zh_CN \
-    "$root/src/ui" -ts "$here/lang_cn.ts"
+    "$root/src/ui" "$root/src/core/sound/BuiltinSounds.cpp" -ts "$here/lang_cn.ts"
 "$lupdate" -no-obsolete -locations none -source-language zh_CN -target-language en \
-    "$root/src/ui" -ts "$here/lang_en.ts"
+    "$root/src/ui" "$root/src/core/sound/BuiltinSounds.cpp" -ts "$here/lang_en.ts"
 python3 "$here/fill_ts.py" "$here"

@@ -158,6 +158,8 @@ void TellSettingsDamage(const ProfileDamage& damage) {
 bool CMainApp::InitInstance() {
     SetProfileDamageHandler(TellSettingsDamage);
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
+    if (!m_mood.Load(DataFolder() + QLatin1Char('/') + QLatin1String(MoodConfig::kFileName)))
+        K9_FAIL("cannot read or create the sound pad configuration; the sound pads start empty");
     if (!InitUi()) return false;
     InstallPulseMasterVolume();  // sounds loaded into the card follow the system's master volume
     InitCloud();

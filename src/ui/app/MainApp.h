@@ -14,6 +14,7 @@
 #include "core/base/AppBase.h"
 #include "core/base/Settings.h"
 #include "core/device/IDevicePnpNotificationReceiver.h"
+#include "core/sound/MoodConfig.h"
 #include "core/sound/SoundLoadFlag.h"
 #include "core/hotkey/HotkeyRegistry.h"
 #include "ui/app/AppOptions.h"
@@ -94,6 +95,8 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     CMainHideWnd* HideWnd() const { return m_hideWnd.get(); }
     // Every global hotkey of the program (effects and sound pads) and the hotkey switch.
     CHotkeyRegistry& Hotkeys() { return m_hotkeys; }
+    // The sound pad store ("NVK9MAXMOODCFG.ini"), loaded by InitInstance.
+    MoodConfig& Mood() { return m_mood; }
     CMainDlg* MainDlg() const;
     const AppOptions& Options() const { return m_options; }
 
@@ -151,6 +154,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     std::unique_ptr<CMainHideWnd> m_hideWnd;
     std::unique_ptr<IGlobalHotkeys> m_hotkeyBackend;
     CHotkeyRegistry m_hotkeys;
+    MoodConfig m_mood;
     bool m_loadingSounds = false;
     bool m_quitRequested = false;
 };

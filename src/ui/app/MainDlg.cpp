@@ -25,6 +25,7 @@
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainWndLayout.h"
+#include "ui/app/SoundVolumePopup.h"
 #include "ui/app/UpdaterLauncher.h"
 #include "ui/app/WindowSwitcher.h"
 
@@ -65,6 +66,10 @@ void CMainDlg::OnInitDialog() {
         InitEffectPlugIns();
         m_effectPage.Init(this, m_app.WorkSpace());
     }
+    m_soundPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), &m_app.Mood(), &m_app.Hotkeys(),
+                            m_app.GetProtocol(), [this] { return m_app.IsCardConnected(); },
+                            PulseAudioEngine::Create,
+                            [](QWidget* anchor, int volume) { ShowSoundVolumePopup(anchor, volume); }});
     m_recordPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), m_app.DataFolder(),
                              [this] { return m_app.IsCardConnected(); },
                              [this] {
@@ -111,6 +116,7 @@ void CMainDlg::OnDestroy() {
     m_destroyed = true;
     m_topmostTimer.stop();
     m_effectPage.Uninit();
+    m_soundPage.Uninit();
     m_recordPage.Uninit();
     m_hotkeySwitch.reset();
     m_effectHotkeys.reset();

@@ -13,6 +13,7 @@
 #include "ui/pages/EffectHotkeys.h"
 #include "ui/pages/EventHandlerEffect.h"
 #include "ui/pages/EventHandlerRecord.h"
+#include "ui/pages/EventHandlerSound.h"
 #include "ui/pages/HotkeySwitch.h"
 #include "ui/pages/KxTreeViewAdapter.h"
 
@@ -53,6 +54,7 @@ class CMainDlg : public QWidget {
     bool IsTopmost() const;
     CEventHandlerEffect& EffectPage() { return m_effectPage; }
     CEventHandlerRecord& RecordPage() { return m_recordPage; }
+    CEventHandlerSound& SoundPage() { return m_soundPage; }
     CKxTreeViewAdapter* EffectTree() const { return m_effectTree.get(); }
     CEffectHotkeys* EffectHotkeys() const { return m_effectHotkeys.get(); }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
@@ -80,6 +82,7 @@ class CMainDlg : public QWidget {
     CMainApp& m_app;
     // The pages, constructed with the window in this order and destroyed in reverse.
     CEventHandlerEffect m_effectPage;
+    CEventHandlerSound m_soundPage;
     CEventHandlerRecord m_recordPage;
     std::unique_ptr<LogindSleepWatcher> m_sleepWatcher;  // sleep and resume reach the recorder
     // The page's plug-ins; they refer to the page, so they go first.
