@@ -1,4 +1,5 @@
 // The pages of the sound pads: grids of four pads a row, rebuilt whole after every change.
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>

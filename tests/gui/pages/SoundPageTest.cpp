@@ -17,6 +17,7 @@
 #include "core/sound/BuiltinSounds.h"
 #include "core/sound/MasterVolume.h"
 #include "core/sound/MoodConfig.h"
+#include "core/sound/SoundLoadFlag.h"
 #include "gui/pages/PageRig.h"
 #include "platform/Mp3Stream.h"
 #include "platform/PulseAudioEngine.h"
@@ -205,10 +206,9 @@ TEST_F(SoundPage, LocalPageHoldsBuiltinsThenFilesThenThePlusFourARow) {
 }
 
 TEST_F(SoundPage, OnlyNamesOverSixCharactersHaveATip) {
-    const QString path = m_dir.filePath(QStringLiteral("a.mp3"));
-    ASSERT_TRUE(k9test::WriteFile(path, k9test::ToneMp3(0.2)));
-    m_mood->AddLocal(SoundItem::Make(SoundKind::LocalFile, U("一二三四五六"), path));
-    m_mood->AddLocal(SoundItem::Make(SoundKind::LocalFile, U("一二三四五六七"), path + QStringLiteral("x")));
+    AddLocalFiles(2);
+    m_mood->RenameLocal(0, U("一二三四五六"));
+    m_mood->RenameLocal(1, U("一二三四五六七"));
     m_mood->AddFavourite(m_mood->LocalList()[1]);
     StartPads();
     EXPECT_EQ(PadById(15018)->toolTip(), QString());
