@@ -87,7 +87,7 @@ class CEventHandlerSound : public QObject {
         kCmdRename = 1007,
     };
     // What a cloud download does once the file is there.
-    enum class CloudFollowUp : int { kNone = 0, kPlay = 1, kAddFavourite = 2, kSendToCard = 3 };
+    enum class CloudFollowUp : int { kPlay = 0, kAddFavourite = 1, kSendToCard = 2 };
 
     static constexpr int kTipMs = 2000;
     static constexpr int kPadsPerRow = 4;
