@@ -9,11 +9,13 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <set>
 
 #include "core/base/ProfileFile.h"
 #include "core/base/Settings.h"
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/hotkey/HotkeyRegistry.h"
+#include "core/hotkey/IGlobalHotkeys.h"
 #include "core/sound/BuiltinSounds.h"
 #include "core/sound/MasterVolume.h"
 #include "core/sound/MoodConfig.h"
@@ -31,6 +33,7 @@
 #include "ui/controls/SProgress.h"
 #include "ui/pages/DlgEditFileName.h"
 #include "ui/pages/EventHandlerSound.h"
+#include "ui/pages/HotkeySwitch.h"
 
 namespace k9::test {
 namespace {
@@ -493,6 +496,49 @@ TEST_F(SoundPage, VolumePopupSetsTheVolumeAndStoresIt) {
     EXPECT_EQ(m_mood->Volume(), 70);
     EXPECT_EQ(ProfileFile(MoodFile()).GetInt(QStringLiteral("Config"), QStringLiteral("Volume"), 0), 70);
     popup->close();
+}
+
+// Registers everything it is given, as a desktop with free keys would.
+class FakeGlobalHotkeys : public IGlobalHotkeys {
+  public:
+    bool IsAvailable() const override { return true; }
+    QString Reason() const override { return {}; }
+    bool Register(int id, uint32_t) override {
+        ids.insert(id);
+        return true;
+    }
+    void Unregister(int id) override { ids.erase(id); }
+    void SetActivatedHandler(ActivatedHandler) override {}
+    std::set<int> ids;
+};
+
+TEST_F(SoundPage, TheHotkeySwitchIsKeptByTheStoreToo) {
+    FakeGlobalHotkeys desktop;
+    m_pads.reset();
+    m_registry.SetBackend(&desktop);
+    auto* button = qobject_cast<QAbstractButton*>(Named("chk_hotkey_switch"));
+    CHotkeySwitch hotkeySwitch(button, m_registry);
+    StartPads();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(desktop.ids.empty());
+
+    button->click();
+    EXPECT_TRUE(m_registry.HotkeysEnabled());
+    EXPECT_TRUE(m_mood->HotkeysEnabled());
+    EXPECT_EQ(desktop.ids, (std::set<int>{14000, 14001, 14002, 14003, 14004, 14005, 14006, 14007}));
+    // A later save of the store keeps the switch as it is now.
+    AddLocalFiles(1);
+    EXPECT_EQ(ProfileFile(MoodFile()).GetInt(QStringLiteral("Config"), QStringLiteral("EnableHotKey"), 0), 1);
+    // Removing favourite 0 moves the others' keys down one id.
+    m_pads->CreateMenu(14000);
+    m_pads->OnCommand(Page::kCmdRemoveFavourite);
+    EXPECT_EQ(desktop.ids, (std::set<int>{14000, 14001, 14002, 14003, 14004, 14005, 14006}));
+
+    button->click();
+    EXPECT_FALSE(m_mood->HotkeysEnabled());
+    EXPECT_TRUE(desktop.ids.empty());
+    m_pads.reset();
+    m_registry.SetBackend(nullptr);
 }
 
 // --- with sound and a display ----------------------------------------------------------------
