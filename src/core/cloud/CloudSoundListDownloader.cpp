@@ -102,6 +102,7 @@ bool CCloudSoundListDownloader::FetchSounds(int categoryId, int index) {
 void CCloudSoundListDownloader::Run() {
     m_success = false;
     SetError(QString());
+    m_categoryIds.clear();
     std::vector<cloud::SoundCategory> categories;
     const bool fetched = FetchCategories(&categories);
     if (fetched) {
@@ -111,6 +112,8 @@ void CCloudSoundListDownloader::Run() {
             const int index = m_config->AddCloudCategory(
                 QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())));
             if (index < 0) continue;
+            if (m_categoryIds.size() < size_t(index) + 1) m_categoryIds.resize(size_t(index) + 1, 0);
+            m_categoryIds[size_t(index)] = c.id;
             for (int attempt = 0; attempt < m_attempts && !m_abort; ++attempt) {
                 if (attempt > 0 && !Pause(m_pauseMs)) break;
                 if (FetchSounds(c.id, index)) break;

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/base/ThreadObject.h"
 
@@ -37,6 +38,9 @@ class CCloudSoundListDownloader : public CThreadObject {
 
     bool Succeeded() const { return m_success.load(); }
     QString ErrorText() const;
+    // The service's id of each category added to MoodConfig, by its index there; read after the
+    // worker ended.
+    const std::vector<int>& CategoryIds() const { return m_categoryIds; }
     // Whether the event is raised (the command-line tool runs the worker without a window and
     // waits for it instead); before Start().
     void SetRaiseEvent(bool on) { m_raiseEvent = on; }
@@ -63,6 +67,7 @@ class CCloudSoundListDownloader : public CThreadObject {
     mutable std::mutex m_mutex;  // guards m_error; with m_wake, the pause
     std::condition_variable m_wake;
     QString m_error;
+    std::vector<int> m_categoryIds;  // written by Run() before it ends
 };
 
 }  // namespace k9
