@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -66,10 +68,17 @@ class CloudEffectTree : public PageRig {
     QPixmap Shot(const char* name) {
         auto* tabs = qobject_cast<QTabWidget*>(Find(CEventHandlerEffect::kTabEffectLists));
         if (tabs) tabs->setCurrentIndex(1);
-        m_main->setStyleSheet(ui::Theme::StyleSheet());
+        // The program's look for the picture only; the other tests keep the plain one.
+        const QString style = QApplication::style()->name();
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+        ui::Theme::Apply(*qApp);
         m_main->show();
         QCoreApplication::processEvents();
         const QPixmap shot = m_main->grab();
+        qApp->setStyleSheet(sheet);
+        QApplication::setPalette(palette);
+        QApplication::setStyle(QStyleFactory::create(style));
         const QString dir = qEnvironmentVariable("K9_SCREENSHOT_DIR");
         if (!dir.isEmpty()) shot.save(dir + QLatin1Char('/') + QString::fromLatin1(name), "PNG");
         return shot;
