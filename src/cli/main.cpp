@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "cli/CliCloudCommands.h"
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
@@ -33,6 +34,13 @@ int main(int argc, char** argv) {
     }
     // Diagnostics stay off the terminal unless frames are traced as well.
     SetLogStderrLevel(options.trace ? kLogFailure : kLogFailure + 1);
+
+    // The cloud commands need no card.
+    if (IsCloudCommand(options)) {
+        ExitCode cloudCode = CheckCloudCommand(options, &error);
+        if (cloudCode == ExitCode::kOk) cloudCode = RunCloudCommand(options, &error);
+        return Exit(cloudCode, cloudCode == ExitCode::kOk ? QString() : error);
+    }
 
     CCliCommands commands(options);
     ExitCode code = commands.Check(&error);

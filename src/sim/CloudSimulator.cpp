@@ -108,9 +108,11 @@ bool CloudSimulator::Start() {
 
 void CloudSimulator::Stop() {
     if (!m_server) return;
+    m_stopping = true;
     m_server->stop();
     if (m_thread.joinable()) m_thread.join();
     m_server.reset();
+    m_stopping = false;
 }
 
 QString CloudSimulator::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/tuning").arg(m_port); }
@@ -180,7 +182,7 @@ void CloudSimulator::Delay() {
     }
     // In small slices, so stopping the server is not held up by a slow reply.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && m_server && m_server->is_running()) {
+    while (std::chrono::steady_clock::now() < end && !m_stopping) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -223,21 +225,21 @@ void CloudSimulator::Install() {
     httplib::Server& s = *m_server;
     const std::string p = kPrefix;
 
-    s.Post(p + "/api/effect_sound/getSoundByCategory.json",
-           [this](const httplib::Request& req, httplib::Response& res) {
-               Delay();
-               if (ServeFailure(req.path.substr(7), &res)) return;
-               std::lock_guard<std::mutex> lock(m_mutex);
-               Json::Value data(Json::arrayValue);
-               for (size_t i = 0; i < m_effects.size(); ++i) {
-                   Json::Value e;
-                   e["categoryName"] = m_hostile ? "../../x" : m_effects[i].category;
-                   e["soundName"] = m_hostile ? "../../x" : m_effects[i].name;
-                   e["url"] = FileUrl("effect/" + std::to_string(i) + ".dteff");
-                   data.append(e);
-               }
-               res.set_content(Reply(data), "application/json");
-           });
+    s.Post(p + "/api/effect_sound/getSoundByCategory.json", [this](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+        Delay();
+        if (ServeFailure(req.path.substr(7), &res)) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Json::Value data(Json::arrayValue);
+        for (size_t i = 0; i < m_effects.size(); ++i) {
+            Json::Value e;
+            e["categoryName"] = m_hostile ? "../../x" : m_effects[i].category;
+            e["soundName"] = m_hostile ? "../../x" : m_effects[i].name;
+            e["url"] = FileUrl("effect/" + std::to_string(i) + ".dteff" + (m_hostile ? "?f=..\\..\\x" : ""));
+            data.append(e);
+        }
+        res.set_content(Reply(data), "application/json");
+    });
     s.Post(p + "/api/live/getSpecialEffectCategory.json",
            [this](const httplib::Request& req, httplib::Response& res) {
                Delay();
@@ -263,7 +265,8 @@ void CloudSimulator::Install() {
             Json::Value e;
             e["id"] = snd.id;
             e["name"] = m_hostile ? "../../x" : snd.name;
-            e["url"] = FileUrl("sound/" + std::to_string(snd.id) + ".mp3");
+            e["url"] =
+                FileUrl("sound/" + std::to_string(snd.id) + ".mp3" + (m_hostile ? "?f=..\\..\\x" : ""));
             data.append(e);
         }
         res.set_content(Reply(data), "application/json");

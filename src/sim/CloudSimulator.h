@@ -5,13 +5,15 @@
 // "url" members name, under /tuning/files/.
 //
 // Failure switches act on the service endpoints: HTTP 500, malformed JSON, a "message" other than
-// "ok", slow replies, oversized replies, hostile names ("../../x") in the catalogue. Per-path raw
-// replies (status and body) override everything for edge cases. Requests are counted per path.
+// "ok", slow replies, oversized replies, hostile names ("../../x") in the catalogue (and file
+// addresses whose last segment ends in "..\\..\\x"). Per-path raw replies (status and body) override
+// everything for edge cases. Requests are counted per path.
 //
 // Threads: the server runs its own threads; every member may be called from any thread.
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +93,7 @@ class CloudSimulator {
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::atomic<bool> m_stopping{false};  // ends slow replies at once
 
     mutable std::mutex m_mutex;  // guards everything below
     Failure m_failure = Failure::kNone;

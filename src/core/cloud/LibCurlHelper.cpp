@@ -43,6 +43,7 @@ struct FileSink {
     int64_t maxBytes = 0;
     int64_t expected = 0;
     const std::atomic<bool>* abort = nullptr;
+    CLibCurlHelper::DownloadProgress* progress = nullptr;
 };
 
 size_t WriteToFile(char* chunk, size_t size, size_t count, void* user) {
@@ -51,12 +52,14 @@ size_t WriteToFile(char* chunk, size_t size, size_t count, void* user) {
     if (sink->written + static_cast<int64_t>(bytes) > sink->maxBytes) return CURL_WRITEFUNC_ERROR;
     const size_t n = std::fwrite(chunk, 1, bytes, sink->file);
     sink->written += static_cast<int64_t>(n);
+    if (sink->progress) sink->progress->received = sink->written;
     return n;
 }
 
 int FileProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
     auto* sink = static_cast<FileSink*>(user);
     sink->expected = static_cast<int64_t>(total);
+    if (sink->progress) sink->progress->expected = sink->expected;
     if (total > 0 && total > sink->maxBytes) return 1;  // announced size already too large
     return sink->abort && sink->abort->load() ? 1 : 0;
 }
@@ -140,7 +143,7 @@ int CLibCurlHelper::HttpPost(const char* url, const char* body, char* buffer, in
 }
 
 int CLibCurlHelper::HttpGetFile(const QString& path, CURL* easy, const char* url, int64_t maxBytes,
-                                const std::atomic<bool>* abort) {
+                                const std::atomic<bool>* abort, DownloadProgress* progress) {
     if (!easy) return 0;
     const QString partPath = path + QStringLiteral(".part");
     std::FILE* file = url ? std::fopen(QFile::encodeName(partPath).constData(), "wb") : nullptr;
@@ -149,7 +152,7 @@ int CLibCurlHelper::HttpGetFile(const QString& path, CURL* easy, const char* url
         curl_easy_cleanup(easy);
         return 0;
     }
-    FileSink sink{file, 0, maxBytes, 0, abort};
+    FileSink sink{file, 0, maxBytes, 0, abort, progress};
     const long timeoutMs = GetTimeoutMs();
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
     curl_easy_setopt(easy, CURLOPT_URL, url);

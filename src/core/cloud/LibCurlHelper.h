@@ -24,6 +24,13 @@ class CLibCurlHelper {
     // clips are far smaller).
     static constexpr int64_t kDefaultMaxDownloadBytes = 64LL * 1024 * 1024;
 
+    // How far a download has come: bytes received and the size the server announced (0 while
+    // unknown). Written by the downloading thread, readable from any thread.
+    struct DownloadProgress {
+        std::atomic<int64_t> received{0};
+        std::atomic<int64_t> expected{0};
+    };
+
     // libcurl's process-wide initialisation; later calls do nothing.
     static void GlobalInit();
 
@@ -39,10 +46,10 @@ class CLibCurlHelper {
     // the same folder and renamed over `path` only when it arrived whole, so a failed or
     // interrupted download never leaves a partial file under the final name (the partial file is
     // removed). A path that cannot be written fails before any request. Replies larger than
-    // `maxBytes` abort. `easy` is consumed (null: 0).
+    // `maxBytes` abort. `easy` is consumed (null: 0). `progress`, when given, follows the transfer.
     static int HttpGetFile(const QString& path, CURL* easy, const char* url,
                            int64_t maxBytes = kDefaultMaxDownloadBytes,
-                           const std::atomic<bool>* abort = nullptr);
+                           const std::atomic<bool>* abort = nullptr, DownloadProgress* progress = nullptr);
 
     // Timeouts in milliseconds (service calls 7000 connect/total, downloads 3000). Tests shorten
     // them; any thread.

@@ -174,6 +174,9 @@ class CWorkSpace : public QObject {
     // --- downloaded cloud effects -------------------------------------------------------------
     // Appends the record and writes it under "DownloadEffect" with the new "count".
     bool AddDownloadedEffect(const CloudEffectRecord& record);
+    // The cloud list: the effects the cloud service offered last (never stored).
+    void SetCloudEffects(std::vector<CloudEffectRecord> list) { m_cloudEffects = std::move(list); }
+    const std::vector<CloudEffectRecord>& CloudEffects() const { return m_cloudEffects; }
 
     // --- read access --------------------------------------------------------------------------
     const EffectRecord& CurrentState() const { return m_current; }
@@ -257,6 +260,7 @@ class CWorkSpace : public QObject {
     std::vector<Group> m_groups;
     std::vector<EffectRecord> m_cardEffects;
     std::vector<CloudEffectRecord> m_downloaded;
+    std::vector<CloudEffectRecord> m_cloudEffects;
     std::vector<EffectRecord> m_myEffects;
     std::array<std::vector<PresetRecord>, kGroupCount> m_presets;
 

@@ -21,13 +21,13 @@
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
-#include "ui/controls/AppMessageBox.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainWndLayout.h"
 #include "ui/app/SoundVolumePopup.h"
 #include "ui/app/UpdaterLauncher.h"
 #include "ui/app/WindowSwitcher.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 namespace {
@@ -94,7 +94,12 @@ void CMainDlg::InitEffectPlugIns() {
         std::make_unique<CEffectHotkeys>(m_effectPage, *m_app.WorkSpace(), m_app.Hotkeys(), this);
     m_hotkeySwitch = std::make_unique<CHotkeySwitch>(
         findChild<QAbstractButton*>(QStringLiteral("chk_hotkey_switch")), m_app.Hotkeys());
-    m_effectPage.SetEffectTrees(m_effectTree.get(), nullptr);
+    m_cloudTree = std::make_unique<CCloudEffectListTreeViewAdapter>(
+        findChild<QTreeWidget*>(QStringLiteral("trctl_cloud_effectt")), &m_effectPage, this,
+        m_app.WorkSpace(), m_app.DataFolder());
+    m_cloudList = std::make_unique<CCloudEffectList>(this, m_app.WorkSpace(), m_cloudTree.get());
+    m_effectPage.SetEffectTrees(m_effectTree.get(), m_cloudTree.get());
+    m_effectPage.SetCloudEffectList(m_cloudList.get());
     m_effectPage.SetHotkeys(m_effectHotkeys.get());
     m_effectHotkeys->LoadEffectHotkeys();
 }
@@ -121,6 +126,8 @@ void CMainDlg::OnDestroy() {
     m_hotkeySwitch.reset();
     m_effectHotkeys.reset();
     m_effectTree.reset();
+    m_cloudList.reset();
+    m_cloudTree.reset();
     m_app.CloseCardSession();
     m_app.AttachMainWindow(nullptr);
     if (m_app.Switcher().IsSwitchPending()) return;

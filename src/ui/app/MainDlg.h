@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/pages/CloudEffectList.h"
+#include "ui/pages/CloudEffectListTreeViewAdapter.h"
 #include "ui/pages/EffectHotkeys.h"
 #include "ui/pages/EventHandlerEffect.h"
 #include "ui/pages/EventHandlerRecord.h"
@@ -56,6 +58,8 @@ class CMainDlg : public QWidget {
     CEventHandlerRecord& RecordPage() { return m_recordPage; }
     CEventHandlerSound& SoundPage() { return m_soundPage; }
     CKxTreeViewAdapter* EffectTree() const { return m_effectTree.get(); }
+    CCloudEffectListTreeViewAdapter* CloudEffectTree() const { return m_cloudTree.get(); }
+    CCloudEffectList* CloudEffectList() const { return m_cloudList.get(); }
     CEffectHotkeys* EffectHotkeys() const { return m_effectHotkeys.get(); }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
 
@@ -87,6 +91,8 @@ class CMainDlg : public QWidget {
     std::unique_ptr<LogindSleepWatcher> m_sleepWatcher;  // sleep and resume reach the recorder
     // The page's plug-ins; they refer to the page, so they go first.
     std::unique_ptr<CKxTreeViewAdapter> m_effectTree;
+    std::unique_ptr<CCloudEffectListTreeViewAdapter> m_cloudTree;
+    std::unique_ptr<CCloudEffectList> m_cloudList;
     std::unique_ptr<CEffectHotkeys> m_effectHotkeys;
     std::unique_ptr<CHotkeySwitch> m_hotkeySwitch;
     QTimer m_topmostTimer;  // timer 1007

@@ -1,0 +1,18 @@
+#pragma once
+// `k9ctl cloud effects|categories|sounds CATEGORY-ID|download-effect NAME|download-sound ID`: the
+// panel's cloud workers run without a window, so downloads can be scripted. No card is needed.
+// Downloads land where the panel keeps them (the data folder's "CloudEff" and "CloudSound") and are
+// recorded the same way ("Download.ini", "DownloadEffect", the downloaded sound list). Main thread
+// only.
+
+#include <QString>
+
+#include "cli/CliOptions.h"
+
+namespace k9 {
+
+bool IsCloudCommand(const CliOptions& options);
+ExitCode CheckCloudCommand(const CliOptions& options, QString* error);
+ExitCode RunCloudCommand(const CliOptions& options, QString* error);
+
+}  // namespace k9
