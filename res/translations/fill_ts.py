@@ -81,6 +81,7 @@ EN = {
     "收藏夹中已经存在“%1”": "“%1” is already in the favourites", "成功添加到收藏夹！": "Added to the favourites!",
     "请输入热键": "Press a hotkey", "此热键已经被占用！": "This hotkey is already taken!",
     "mp3文件(*.mp3)": "mp3 files (*.mp3)", "文件路径过长，无法添加！": "The file path is too long to add!",
+    "下载文件失败": "Download failed", "未找到下载的特效文件": "The downloaded sound file was not found",
     "设置特效名称": "Name the sound", "特效名称不能为空！": "The name cannot be empty!",
     "非诚勿扰": "Not for fun", "鄙视": "Boo", "欢呼": "Cheer", "掌声": "Applause", "大哄笑": "Big laugh",
     "小哄笑": "Giggle", "打耳光": "Slap", "么么哒": "Kiss", "乌鸦": "Crow", "点关注": "Follow",

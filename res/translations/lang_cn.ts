@@ -873,6 +873,14 @@
         <translation>文件路径过长，无法添加！</translation>
     </message>
     <message>
+        <source>下载文件失败</source>
+        <translation>下载文件失败</translation>
+    </message>
+    <message>
+        <source>未找到下载的特效文件</source>
+        <translation>未找到下载的特效文件</translation>
+    </message>
+    <message>
         <source>未连接设备！</source>
         <translation>未连接设备！</translation>
     </message>

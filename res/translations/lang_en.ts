@@ -873,6 +873,14 @@
         <translation>The file path is too long to add!</translation>
     </message>
     <message>
+        <source>下载文件失败</source>
+        <translation>Download failed</translation>
+    </message>
+    <message>
+        <source>未找到下载的特效文件</source>
+        <translation>The downloaded sound file was not found</translation>
+    </message>
+    <message>
         <source>未连接设备！</source>
         <translation>No device connected!</translation>
     </message>

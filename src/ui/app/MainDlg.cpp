@@ -66,10 +66,11 @@ void CMainDlg::OnInitDialog() {
         InitEffectPlugIns();
         m_effectPage.Init(this, m_app.WorkSpace());
     }
-    m_soundPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), &m_app.Mood(), &m_app.Hotkeys(),
-                            m_app.GetProtocol(), [this] { return m_app.IsCardConnected(); },
-                            PulseAudioEngine::Create,
-                            [](QWidget* anchor, int volume) { ShowSoundVolumePopup(anchor, volume); }});
+    m_soundPage.Init(
+        this, {m_app.WorkSpace(), &m_app.Settings(), &m_app.Mood(), &m_app.Hotkeys(), m_app.GetProtocol(),
+               [this] { return m_app.IsCardConnected(); }, PulseAudioEngine::Create,
+               [](QWidget* anchor, int volume) { ShowSoundVolumePopup(anchor, volume); }, m_app.DataFolder(),
+               true});
     m_recordPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), m_app.DataFolder(),
                              [this] { return m_app.IsCardConnected(); },
                              [this] {

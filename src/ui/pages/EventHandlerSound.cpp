@@ -11,6 +11,8 @@
 #include "core/base/Events.h"
 #include "core/base/Log.h"
 #include "core/base/Settings.h"
+#include "core/cloud/CloudSoundFileDownloader.h"
+#include "core/cloud/CloudSoundListDownloader.h"
 #include "core/hotkey/HotkeyRegistry.h"
 #include "core/sound/BuiltinSounds.h"
 #include "core/sound/LibmadDecoder.h"
@@ -60,6 +62,7 @@ void CEventHandlerSound::Init(QWidget* mainWindow, Links links) {
     nc.Subscribe<EventVolumeChange>(this, [this](const EventVolumeChange& e) { OnVolumeChange(e); });
     nc.Subscribe<EventDoSendData>(this, [this](const EventDoSendData& e) { OnDoSendData(e); });
     nc.Subscribe<EventDeviceChanged>(this, [this](const EventDeviceChanged& e) { OnDeviceChanged(e); });
+    SubscribeCloud();
     if (m_links.hotkeys) m_links.hotkeys->AddHandler(this, [this](int id) { return OnHotkey(id); });
 
     m_tabs = m_main->findChild<QTabWidget*>(QStringLiteral("tab_sound"));
@@ -106,8 +109,7 @@ void CEventHandlerSound::Init(QWidget* mainWindow, Links links) {
 
     SyncFavouriteHotkeys();
 
-    if (m_cloud.startListDownload && m_cloud.startListDownload()) {
-        m_cloudListRunning = true;
+    if (StartCloudListDownload()) {
         if (QWidget* busy = m_main->findChild<QWidget*>(QStringLiteral("ani_fetch_cloud_sound")))
             busy->show();
     }
@@ -118,8 +120,7 @@ void CEventHandlerSound::Uninit() {
     if (!m_initialised) return;
     m_initialised = false;
     NotifyCenter::Instance().Unsubscribe(this);
-    if (m_cloudListRunning && m_cloud.stopListDownload) m_cloud.stopListDownload();
-    m_cloudListRunning = false;
+    StopCloudWorkers(true);
     if (m_links.hotkeys) m_links.hotkeys->RemoveHandlers(this);
     m_timerProgress.stop();
     m_timerCloudRetry.stop();
@@ -178,8 +179,6 @@ void CEventHandlerSound::OnSoundClicked(int id) {
     }
     if (id < kCloudFirst || id > kCloudLast) return;
     m_playingId = id;
-    const int category = (id - kCloudFirst) / kCloudPerCategory;
-    const int index = id % kCloudPerCategory;
     SoundItem item;
     if (!ItemOfId(id, &item)) return;
     if (const auto copy = m_links.mood->FindDownloaded(item.cloudId);
@@ -193,7 +192,7 @@ void CEventHandlerSound::OnSoundClicked(int id) {
         return;
     }
     if (item.downloadState == 1) return;  // already on its way
-    if (m_cloud.downloadSound) m_cloud.downloadSound(item, category, index, id, CloudFollowUp::kPlay);
+    DownloadCloudSound(item, id, CloudFollowUp::kPlay);
 }
 
 bool CEventHandlerSound::PlayItem(int id) {
@@ -268,8 +267,7 @@ void CEventHandlerSound::StopPlayback() {
 void CEventHandlerSound::OnTimer(int id) {
     if (id == kTimerCloudRetry) {
         m_timerCloudRetry.stop();
-        if (!m_cloud.startListDownload || !m_cloud.startListDownload()) return;
-        m_cloudListRunning = true;
+        if (!StartCloudListDownload()) return;
         if (QWidget* retry =
                 m_main ? m_main->findChild<QWidget*>(QStringLiteral("btn_cloud_sound_retry")) : nullptr)
             retry->hide();
@@ -368,7 +366,6 @@ void CEventHandlerSound::ShowVolumePopup() {
 // --- cloud ------------------------------------------------------------------------------------
 
 void CEventHandlerSound::OnCloudListFinished(bool ok) {
-    m_cloudListRunning = false;
     if (!m_main) return;
     if (QWidget* busy = m_main->findChild<QWidget*>(QStringLiteral("ani_fetch_cloud_sound"))) busy->hide();
     if (ok) {

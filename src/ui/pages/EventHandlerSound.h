@@ -45,12 +45,16 @@ class SProgress;
 
 namespace k9 {
 
+class CCloudSoundFileDownloader;
+class CCloudSoundListDownloader;
 class CHotkeyRegistry;
 class CNvAudioProtocol;
 class CSettings;
 class CWorkSpace;
 class MoodConfig;
+struct EventCloudSoundFileReady;
 struct EventDeviceChanged;
+struct EventThreadCloudSoundFinishEvent;
 struct EventDoSendData;
 struct EventVolumeChange;
 
@@ -108,19 +112,8 @@ class CEventHandlerSound : public QObject {
         AudioEngineFactory engines;             // empty: the process default
         // Opens the volume popup over the volume button (the main window's SoundVolumePopup).
         std::function<void(QWidget* anchor, int volume)> showVolumePopup;
-    };
-
-    // The cloud side (list and file downloads). Until these are given, the cloud pages stay absent
-    // and a cloud pad that has no file does nothing.
-    struct CloudLinks {
-        // Starts fetching the cloud list; false when it could not start.
-        std::function<bool()> startListDownload;
-        // Stops and drops a running list download.
-        std::function<void()> stopListDownload;
-        // Starts downloading cloud pad `buttonId` (category `category`, entry `index`).
-        std::function<void(const SoundItem& item, int category, int index, int buttonId,
-                           CloudFollowUp followUp)>
-            downloadSound;
+        QString dataFolder;       // cloud sounds are kept in its "CloudSound" folder
+        bool fetchCloud = false;  // fetch the cloud list at Init (the service address is set)
     };
 
     using HotkeyDialog = std::function<bool(QWidget* parent, uint32_t current, uint32_t* value)>;
@@ -135,7 +128,14 @@ class CEventHandlerSound : public QObject {
 
     void Init(QWidget* mainWindow, Links links);
     void Uninit();
-    void SetCloudLinks(CloudLinks links) { m_cloud = std::move(links); }
+
+    // Starts a new cloud list download (a running one is dropped); false when none started.
+    bool StartCloudListDownload();
+    // Downloads cloud pad `buttonId`'s sound, then does `followUp` with it. Only for a cloud item
+    // that is not being downloaded.
+    void DownloadCloudSound(const SoundItem& item, int buttonId, CloudFollowUp followUp);
+    bool CloudListRunning() const { return m_listDownloader != nullptr; }
+    size_t CloudFileDownloads() const { return m_fileDownloaders.size(); }
 
     // A pad was clicked (ids 14000–28000 play; 99999 adds a local file).
     void OnSoundClicked(int id);
@@ -198,6 +198,10 @@ class CEventHandlerSound : public QObject {
     void OnDeviceChanged(const EventDeviceChanged& e);
     void OnTabChanged(int index);
     void OnCloudRetry();
+    void SubscribeCloud();
+    void StopCloudWorkers(bool files);
+    void OnCloudSoundFinish(const EventThreadCloudSoundFinishEvent& e);
+    void OnCloudSoundReady(const EventCloudSoundFileReady& e);
     void ShowTip(int id, const QString& text);
     // Hands the favourites' hotkeys to the registry (released and taken again while the switch is on).
     void SyncFavouriteHotkeys();
@@ -226,8 +230,8 @@ class CEventHandlerSound : public QObject {
     int m_lastMenuRequest = 0;
     SoundItem m_playingItem;
     Links m_links;
-    CloudLinks m_cloud;
-    bool m_cloudListRunning = false;
+    std::unique_ptr<CCloudSoundListDownloader> m_listDownloader;
+    std::vector<std::unique_ptr<CCloudSoundFileDownloader>> m_fileDownloaders;
     QTimer m_timerProgress, m_timerCloudRetry;
     HotkeyDialog m_hotkeyDialog;
     NameDialog m_nameDialog;

@@ -127,10 +127,7 @@ void CEventHandlerSound::AddToFavourites(int id) {
         const auto copy = m_links.mood->FindDownloaded(item.cloudId);
         if (!copy) {
             if (item.downloadState == 1) return;  // already on its way
-            const int category = (id - kCloudFirst) / kCloudPerCategory;
-            if (m_cloud.downloadSound)
-                m_cloud.downloadSound(item, category, id % kCloudPerCategory, id,
-                                      CloudFollowUp::kAddFavourite);
+            DownloadCloudSound(item, id, CloudFollowUp::kAddFavourite);
             return;
         }
         item = *copy;
@@ -260,11 +257,8 @@ void CEventHandlerSound::LoadIntoCard(int slot) {
             const auto copy = m_links.mood->FindDownloaded(item.cloudId);
             if (!copy) {
                 if (item.downloadState == 1) return;
-                const int id = m_menuTarget;
-                if (id >= kCloudFirst && m_cloud.downloadSound) {
-                    m_cloud.downloadSound(item, (id - kCloudFirst) / kCloudPerCategory,
-                                          id % kCloudPerCategory, id, CloudFollowUp::kSendToCard);
-                }
+                if (m_menuTarget >= kCloudFirst)
+                    DownloadCloudSound(item, m_menuTarget, CloudFollowUp::kSendToCard);
                 return;
             }
             e.source = copy->Path();

@@ -13,6 +13,8 @@
 
 #include "core/base/ProfileFile.h"
 #include "core/base/Settings.h"
+#include "core/cloud/CloudService.h"
+#include "core/cloud/LibCurlHelper.h"
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/hotkey/HotkeyRegistry.h"
 #include "core/hotkey/IGlobalHotkeys.h"
@@ -24,6 +26,7 @@
 #include "platform/Mp3Stream.h"
 #include "platform/PulseAudioEngine.h"
 #include "platform/X11GlobalHotkeys.h"
+#include "sim/CloudSimulator.h"
 #include "support/PrivateXvfb.h"
 #include "support/ToneMp3.h"
 #include "ui/app/SDlgInactiveClose.h"
@@ -80,6 +83,8 @@ class SoundPage : public PageRig {
         };
         links.engines = PulseAudioEngine::Create;
         links.showVolumePopup = [](QWidget* anchor, int volume) { ShowSoundVolumePopup(anchor, volume); };
+        links.dataFolder = m_dir.path();
+        links.fetchCloud = m_fetchCloud;
         if (m_beforePads) m_beforePads(*m_pads);
         m_pads->Init(m_main.get(), std::move(links));
         QCoreApplication::processEvents();
@@ -147,6 +152,7 @@ class SoundPage : public PageRig {
     CHotkeyRegistry m_registry;
     std::unique_ptr<Page> m_pads;
     std::function<void(Page&)> m_beforePads;
+    bool m_fetchCloud = false;
 };
 
 TEST_F(SoundPage, FirstStartMakesTheBuiltinClipsFavouritesOnTheKeypad) {
@@ -644,6 +650,107 @@ TEST_F(SoundPageWithSound, AFavouriteHotkeyPlaysOnlyWithTheCardAndTheSwitchOn) {
     ASSERT_TRUE(WaitFor([&] { return m_pads->PlayingId() == 14000; }, 5000));
     m_pads.reset();
     m_registry.SetBackend(nullptr);
+}
+
+// --- cloud sounds -----------------------------------------------------------------------------
+
+class SoundPageCloud : public SoundPage {
+  protected:
+    void SetUp() override {
+        CLibCurlHelper::GlobalInit();
+        ASSERT_TRUE(m_cloudSim.Start());
+        m_oldBaseUrl = cloud::BaseUrl();
+        cloud::SetBaseUrl(m_cloudSim.BaseUrl());
+        m_fetchCloud = true;
+        SoundPage::SetUp();
+    }
+    void TearDown() override {
+        SoundPage::TearDown();
+        cloud::SetBaseUrl(m_oldBaseUrl);
+    }
+    QTabWidget* Tabs() const { return m_main->findChild<QTabWidget*>(QStringLiteral("tab_sound")); }
+    int CategoryCount() const { return int(m_cloudSim.Categories().size()); }
+    bool WaitForCloudPages() {
+        return WaitFor([&] { return !m_pads->CloudListRunning() && Tabs()->count() == 3 + CategoryCount(); },
+                       15000);
+    }
+
+    CloudSimulator m_cloudSim;
+    QString m_oldBaseUrl;
+};
+
+TEST_F(SoundPageCloud, TheCloudListBecomesTabPagesAndAFailureOffersRetry) {
+    ASSERT_TRUE(WaitForCloudPages());
+    EXPECT_FALSE(Shown("ani_fetch_cloud_sound"));
+    EXPECT_FALSE(Shown("btn_cloud_sound_retry"));
+    EXPECT_EQ(Tabs()->tabText(3), QString::fromStdString(m_cloudSim.Categories()[0].name));
+    ASSERT_NE(PadById(18000), nullptr);
+    EXPECT_EQ(PadById(18000)->text(), m_mood->CloudCategory(0)[0].Name());
+
+    // The service fails at the next start: the retry link appears; once it answers again the
+    // link fetches the list.
+    m_cloudSim.SetFailure(CloudSimulator::Failure::kHttp500);
+    StartPads();
+    ASSERT_TRUE(WaitFor([&] { return Shown("btn_cloud_sound_retry"); }, 15000));
+    EXPECT_FALSE(Shown("ani_fetch_cloud_sound"));
+    m_cloudSim.SetFailure(CloudSimulator::Failure::kNone);
+    qobject_cast<QAbstractButton*>(Named("btn_cloud_sound_retry"))->click();
+    ASSERT_TRUE(WaitFor([&] { return !Shown("btn_cloud_sound_retry"); }, 2000));
+    ASSERT_TRUE(WaitForCloudPages());
+    EXPECT_GT(m_mood->CloudCategoryCount(), 0);
+}
+
+TEST_F(SoundPageCloud, ACloudSoundIsDownloadedOnceBeforeItIsAddedOrLoaded) {
+    ASSERT_TRUE(WaitForCloudPages());
+    const SoundItem first = m_mood->CloudCategory(0)[0];
+    m_pads->CreateMenu(18000);
+    m_pads->OnCommand(Page::kCmdAddFavourite);
+    m_pads->OnCommand(Page::kCmdAddFavourite);  // still on its way: ignored
+    EXPECT_EQ(m_pads->CloudFileDownloads(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return m_mood->Favourites().size() == 19u; }, 15000));
+    EXPECT_EQ(m_pads->CloudFileDownloads(), 0u);
+    ASSERT_EQ(m_mood->Downloaded().size(), 1u);
+    const SoundItem copy = m_mood->Downloaded()[0];
+    EXPECT_EQ(copy.kind, SoundKind::LocalFile);
+    EXPECT_EQ(copy.cloudId, first.cloudId);
+    EXPECT_TRUE(copy.Path().startsWith(m_dir.filePath(QStringLiteral("CloudSound/"))));
+    EXPECT_TRUE(QFileInfo::exists(copy.Path()));
+    EXPECT_EQ(m_mood->Favourites().back().Path(), copy.Path());
+    EXPECT_EQ(m_mood->CloudCategory(0)[0].downloadState, 2);
+    QCoreApplication::processEvents();
+    ASSERT_NE(PadById(17000), nullptr);
+    EXPECT_EQ(PadById(17000)->text(), first.Name());
+    EXPECT_EQ(TipText(), U("成功添加到收藏夹！"));
+
+    // Loading another cloud sound into slot 3 fetches it, then runs the loading dialog.
+    m_pads->CreateMenu(18001);
+    m_pads->OnCommand(Page::kCmdSlot3);
+    ASSERT_TRUE(
+        WaitFor([&] { return m_sim->GetSoundSlot(3).blocksReceived > 0 && !IsLoadingSounds(); }, 20000));
+    const CardSimulator::SoundSlot slot = m_sim->GetSoundSlot(3);
+    EXPECT_EQ(slot.blocksReceived, slot.blocksAnnounced);
+    EXPECT_EQ(m_mood->Downloaded().size(), 2u);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('|')));
+}
+
+class SoundPageWithSoundCloud : public SoundPageCloud {
+  protected:
+    void SetUp() override {
+        if (!k9test::SoundServerRunning()) GTEST_FAIL() << "no sound server: run through tools/test";
+        SoundPageCloud::SetUp();
+    }
+};
+
+TEST_F(SoundPageWithSoundCloud, ACloudPadPlaysOnceItsFileHasArrived) {
+    ASSERT_TRUE(WaitForCloudPages());
+    PadById(18000)->click();
+    EXPECT_EQ(m_pads->PlayingId(), 18000);
+    ASSERT_TRUE(
+        WaitFor([&] { return m_mood->Downloaded().size() == 1u && m_pads->Session().Player(); }, 15000));
+    // Played again, the downloaded copy is used: no new download.
+    PadById(18000)->click();
+    EXPECT_EQ(m_pads->CloudFileDownloads(), 0u);
+    EXPECT_TRUE(m_pads->Session().Player() != nullptr);
 }
 
 }  // namespace
