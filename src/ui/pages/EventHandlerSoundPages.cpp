@@ -174,7 +174,9 @@ void CEventHandlerSound::BuildCloudPages() {
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setWidgetResizable(true);
         view->setGeometry(0, 4, m_tabs->width(), 100);
-        m_tabs->insertTab(kFirstCloudTab + k, page, m_links.mood->CloudTitle(k));
+        // A title such as "R&B" is shown as it is, not as a shortcut mnemonic.
+        QString title = m_links.mood->CloudTitle(k);
+        m_tabs->insertTab(kFirstCloudTab + k, page, title.replace(QLatin1Char('&'), QStringLiteral("&&")));
         BuildButtonPage(view, kCloudFirst + kCloudPerCategory * k, m_links.mood->CloudCategory(k));
     }
     const int remembered = RememberedTab();
