@@ -2,7 +2,6 @@
 // record it gives must fit its fields, and its local path must stay inside the CloudEff folder.
 #include <QDir>
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reply.status != k9::cloud::Reply::kOk) return 0;
     static const QString folder = QStringLiteral("/data/CloudEff/");
     for (const k9::CloudEffectRecord& r : k9::cloud::ReadEffectList(reply.data)) {
-        const QString path = k9::cloud::CloudEffectLocalPath(QStringLiteral("/data"), r.Category(), r.Location());
+        const QString path =
+            k9::cloud::CloudEffectLocalPath(QStringLiteral("/data"), r.Category(), r.Location());
         if (!QDir::cleanPath(path).startsWith(folder) || path.count(QLatin1Char('/')) != 4) __builtin_trap();
         if (r.Name().size() > 63 || r.Category().size() > 63 || r.downloaded != 0) __builtin_trap();
         k9::cloud::UnescapeAmpersands(r.Name());

@@ -2,7 +2,6 @@
 // through the reading of each endpoint's "data" (effect list, sound categories, sounds of a
 // category, firmware check), and each name is made safe as a file name.
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 // Fuzz target: the cloud sound category reply ("/api/live/getSpecialEffectCategory.json"). A kept
 // name is at most 63 bytes.
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 
