@@ -2,6 +2,7 @@
 // through the reading of each endpoint's "data" (effect list, sound categories, sounds of a
 // category, firmware check), and each name is made safe as a file name.
 #include <QString>
+
 #include <cstddef>
 #include <cstdint>
 
