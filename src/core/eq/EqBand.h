@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ui {
+namespace k9 {
 
 struct EqBand {
     int type = 0;            // EqFilterType as a number, 0..10
@@ -20,4 +20,4 @@ struct EqBand {
     std::vector<double> response;  // dB, one value per curve point
 };
 
-}  // namespace ui
+}  // namespace k9

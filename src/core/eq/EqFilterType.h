@@ -2,7 +2,7 @@
 // The filter kinds an equaliser band can take. The numbers are the band's stored "type" and travel
 // through SetBandValue as plain numbers, so they must not change.
 
-namespace ui {
+namespace k9 {
 
 // The pass filters are single second-order sections whose damping is fixed by the type, not taken
 // from the band's Q: a Butterworth section (Q 0.707), the high-Q section of a fourth-order
@@ -23,4 +23,4 @@ enum class EqFilterType : int {
 
 inline constexpr int kEqFilterTypeMax = 10;
 
-}  // namespace ui
+}  // namespace k9

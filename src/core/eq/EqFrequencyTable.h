@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ui {
+namespace k9 {
 
 struct EqFrequencyTable {
     double zeroXFreq = 0.0;     // frequency of point 0 (Hz)
@@ -17,4 +17,4 @@ struct EqFrequencyTable {
     int PointCount() const { return static_cast<int>(omega.size()); }
 };
 
-}  // namespace ui
+}  // namespace k9

@@ -2,10 +2,10 @@
 // The equaliser's filter mathematics: the curve's frequency table, the biquad coefficients of every
 // band type and a band's response in dB. Pure functions; any thread.
 
-#include "ui/controls/eq/EqBand.h"
-#include "ui/controls/eq/EqFrequencyTable.h"
+#include "core/eq/EqBand.h"
+#include "core/eq/EqFrequencyTable.h"
 
-namespace ui {
+namespace k9 {
 
 namespace EqMath {
 
@@ -43,4 +43,4 @@ void ComputeResponse(EqBand& band, const EqFrequencyTable& table);
 
 }  // namespace EqMath
 
-}  // namespace ui
+}  // namespace k9
