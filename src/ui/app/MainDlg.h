@@ -6,6 +6,7 @@
 // window switcher. UI thread only.
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "ui/pages/EventHandlerRecord.h"
 #include "ui/pages/HotkeySwitch.h"
 #include "ui/pages/KxTreeViewAdapter.h"
+#include "ui/pages/TuningControls.h"
 
 class QMenu;
 
@@ -55,6 +57,8 @@ class CMainDlg : public QWidget {
     CEventHandlerRecord& RecordPage() { return m_recordPage; }
     CKxTreeViewAdapter* EffectTree() const { return m_effectTree.get(); }
     CEffectHotkeys* EffectHotkeys() const { return m_effectHotkeys.get(); }
+    // Undo, redo, the EQ handles and the EQ import (null without a workspace).
+    CTuningControls* TuningControls() const { return m_tuning; }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
 
     // The information text for a device-information reply (64 bytes), or the product line only
@@ -86,6 +90,8 @@ class CMainDlg : public QWidget {
     std::unique_ptr<CKxTreeViewAdapter> m_effectTree;
     std::unique_ptr<CEffectHotkeys> m_effectHotkeys;
     std::unique_ptr<CHotkeySwitch> m_hotkeySwitch;
+    // A child of the window.
+    QPointer<CTuningControls> m_tuning;
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;
