@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
+#include "cli/CliEqCommands.h"
 #include "cli/CliFirmwareCommands.h"
 #include "cli/CliSession.h"
 #include "cli/CliSoundCommands.h"
@@ -172,6 +173,7 @@ ExitCode CCliCommands::Check(QString* error) {
         return args.size() == 1 ? ExitCode::kOk : Usage(error, QStringLiteral("upload-effect needs FILE"));
     }
     if (c == QLatin1String("firmware")) return CheckFirmwareCommand(m_options, error);
+    if (c == QLatin1String("eq-import")) return CheckEqImport(m_options, error);
     return Usage(error, c.isEmpty() ? QStringLiteral("no command given")
                                     : QStringLiteral("unknown command: %1").arg(c));
 }
@@ -236,6 +238,7 @@ ExitCode CCliCommands::Run(CCliSession& session, QString* error) {
     }
     if (c == QLatin1String("upload-effect")) return Upload(session, error);
     if (c == QLatin1String("load-sound")) return RunLoadSound(session, m_options, error);
+    if (c == QLatin1String("eq-import")) return RunEqImport(m_options, &session, error);
     return Usage(error, QStringLiteral("unknown command: %1").arg(c));
 }
 

@@ -35,6 +35,8 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
             options->help = true;
         } else if (a == QLatin1String("--package") && options->command == QLatin1String("firmware")) {
             options->args << a;  // `firmware upgrade --package FILE`: read by the command itself
+        } else if (a == QLatin1String("--dry-run") && options->command == QLatin1String("eq-import")) {
+            options->args << a;  // read by the command itself
         } else if (a == QLatin1String("--data-dir") || a == QLatin1String("--target")) {
             if (i + 1 >= arguments.size()) {
                 *error = QStringLiteral("%1 needs a value").arg(a);
@@ -103,6 +105,10 @@ QString CliUsage() {
         "                                load an MP3 sound (its first 20 s) into the card's\n"
         "                                custom sound slot N (1-3) at volume V (0-100; default\n"
         "                                the sound pad volume), scaled by the master volume\n"
+        "  eq-import FILE [--dry-run]    fit an AutoEQ (ParametricEQ.txt, GraphicEQ.txt) or\n"
+        "                                EqualizerAPO equaliser file onto the card's ten bands,\n"
+        "                                print the values and the fit error, and set them\n"
+        "                                (--dry-run: print only, no card needed)\n"
         "  firmware check                the card's firmware and hardware versions and the\n"
         "                                latest firmware of the cloud service\n"
         "  firmware upgrade [--package FILE]\n"

@@ -5,6 +5,7 @@
 
 #include "cli/CliCloudCommands.h"
 #include "cli/CliCommands.h"
+#include "cli/CliEqCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "core/base/Log.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     CCliCommands commands(options);
     ExitCode code = commands.Check(&error);
     if (code != ExitCode::kOk) return Exit(code, error);
+    if (IsEqImportDryRun(options)) return Exit(RunEqImport(options, nullptr, &error), error);
 
     CCliSession session(options);
     if (!commands.NeedsSession()) return Exit(commands.ListDevices(session, &error), error);

@@ -8,6 +8,7 @@
 #include "core/device/IDeviceSource.h"
 #include "core/device/NvAudioProtocol.h"
 #include "core/model/CardConnection.h"
+#include "core/model/TuningHistory.h"
 #include "core/model/WorkSpace.h"
 
 namespace k9 {
@@ -25,6 +26,7 @@ CCardStack::CCardStack(std::unique_ptr<IDeviceSource> source, const Options& opt
         m_worker = std::make_unique<CCardWorker>();
         m_workspace->SetCardWorker(m_worker.get());
     }
+    m_history = std::make_unique<CTuningHistory>(*m_workspace);
     m_connection = std::make_unique<CCardConnection>(*m_builder, *m_workspace);
 }
 
@@ -36,6 +38,7 @@ CCardStack::~CCardStack() {
         m_worker.reset();  // after the exchange in progress; its answer is dropped with the workspace
     }
     m_connection.reset();
+    m_history.reset();
     m_workspace.reset();
     m_builder.reset();  // disconnects before the protocol goes
 }

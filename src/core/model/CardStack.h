@@ -19,6 +19,7 @@ class CCardConnection;
 class CCardWorker;
 class CHidDeviceBuilder;
 class CNvAudioProtocol;
+class CTuningHistory;
 class CWorkSpace;
 class ICommDeviceMgmt;
 class IDeviceSource;
@@ -43,6 +44,8 @@ class CCardStack {
     CHidDeviceBuilder& Builder() { return *m_builder; }
     CWorkSpace& WorkSpace() { return *m_workspace; }
     CCardConnection& Connection() { return *m_connection; }
+    // Undo and redo of the user's tuning on the workspace.
+    CTuningHistory& History() { return *m_history; }
     // Null unless asked for in the options.
     CCardWorker* CardWorker() const { return m_worker.get(); }
     // Null when the device manager could not be created.
@@ -53,6 +56,7 @@ class CCardStack {
     std::unique_ptr<CHidDeviceBuilder> m_builder;
     std::unique_ptr<CCardWorker> m_worker;
     std::unique_ptr<CWorkSpace> m_workspace;
+    std::unique_ptr<CTuningHistory> m_history;
     std::unique_ptr<CCardConnection> m_connection;
 };
 

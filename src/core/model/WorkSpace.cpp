@@ -106,6 +106,7 @@ bool CWorkSpace::IsReady() const { return m_mgmt != nullptr && m_synchronised &&
 void CWorkSpace::OnDeviceChanged(bool removed) {
     if (removed) {
         m_synchronised = false;
+        Q_EMIT CardChanged();
     } else {
         ReadDeviceState();
     }
@@ -145,11 +146,12 @@ bool CWorkSpace::ReadDeviceState() {
     }
     m_synchronised = true;
     ApplyFullState(reply.data());
+    Q_EMIT CardChanged();
     return true;
 }
 
 void CWorkSpace::ApplyFullState(const uint8_t* reply) {
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kStateRead);
     // The card's state replaces whatever was still waiting to be sent.
     m_pending.clear();
     const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
@@ -191,7 +193,7 @@ void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
     }
     if (frame[kCmdOffset] != CMD_PARAM_NOTIFY) return;
 
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kCard);
     const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
     const std::vector<ParamValue> triples = ReadTriples(frame, 4, 5, frameLength);
     EventParamChanged changed;
@@ -230,7 +232,7 @@ bool CWorkSpace::SetParam(int id, int value) {
         return false;
     }
     if (m_current.values[size_t(id)] == value) return true;
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kUser);
     StoreValue(id, value);
     // Without a synchronised card the model follows alone; the next state read replaces it.
     if (!IsReady()) return true;
@@ -281,13 +283,76 @@ void CWorkSpace::ApplySideRules(int id, int value, Origin origin) {
 }
 
 void CWorkSpace::OnControlChanged(int paramId, int value) {
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kUser);
     SetParam(paramId, value);
     if (IsEqBand(paramId)) {
         EventParamChanged event;
         event.values = {{paramId, value}};
         FireSync(event);
     }
+}
+
+bool CWorkSpace::SetParams(const std::vector<std::pair<int, int>>& values) {
+    for (const auto& [id, value] : values) {
+        if (id < 0 || id >= kParamCount || value < 0 || value > EffectRecord::kMaxRawValue) {
+            K9_FAIL("refused parameter %d = %d", id, value);
+            return false;
+        }
+    }
+    Batch batch(*this, ChangeSource::kUser);
+    const bool ready = IsReady();
+    for (const auto& [id, value] : values) {
+        if (Value(id) == value) continue;
+        StoreValue(id, value);
+        if (!ready) continue;
+        m_pending[id] = value;
+        ApplySideRules(id, value, Origin::kProgram);
+    }
+    if (ready && !m_pending.empty()) ScheduleFlush();
+    return true;
+}
+
+bool CWorkSpace::RestoreTuning(const std::map<int, int>& values, const EffectRecord* identity) {
+    Batch batch(*this, ChangeSource::kHistory);
+    if (identity) {
+        m_current.name = identity->name;
+        m_current.unlisted = identity->unlisted;
+        m_current.slot = identity->slot;
+        m_current.fileFlag = identity->fileFlag;
+        m_current.filePath = identity->filePath;
+    }
+    for (const auto& [id, value] : values) {
+        if (id >= 0 && id < kParamCount && value >= 0 && value <= EffectRecord::kMaxRawValue)
+            StoreValue(id, value);
+    }
+    if (values.count(kParamOneKeyNoise) != 0) {
+        EventForbidNoiseReductionLevelParam forbid;
+        forbid.on = Value(kParamOneKeyNoise) != 0;
+        FireSync(forbid);
+    }
+    if (!IsReady()) return true;
+    m_flushTimer.stop();
+    if (values.count(kParamEffectNumber) != 0) {
+        // The effect itself changes back: the card runs the whole restored effect rather than its
+        // own stored copy, which may differ from what the user had.
+        for (const auto& [id, value] : values) {
+            if (!IsEffectParam(id)) m_pending[id] = value;
+        }
+        if (m_current.fileFlag != 0) {
+            SendPending(kTargetRunning);
+            return LoadEffectFile(m_current.FilePath(), kTargetRunning);
+        }
+        ClearPendingEffectParams();
+        QueueEffectParams(m_current);
+        return SendPending(kTargetRunCarried);
+    }
+    for (const auto& [id, value] : values) m_pending[id] = value;
+    // Scale and key always travel together.
+    if (m_pending.count(kParamScale) != 0 || m_pending.count(kParamKey) != 0) {
+        m_pending[kParamScale] = Value(kParamScale);
+        m_pending[kParamKey] = Value(kParamKey);
+    }
+    return SendPending(kTargetRunning);
 }
 
 // --- flush scheduler -------------------------------------------------------------------------
@@ -427,7 +492,7 @@ bool CWorkSpace::HasViews() const {
 
 bool CWorkSpace::RefreshControls() {
     if (!HasViews()) return false;
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kUser);
     MarkRefresh();
     EventParamChanged event;
     for (int id = kParamEqFirst; id <= kParamEqLast; ++id) event.values.emplace_back(id, Value(id));
@@ -452,6 +517,11 @@ CWorkSpace::Batch::~Batch() {
 }
 
 void CWorkSpace::PublishChanges() {
+    if (!(m_batchBefore == m_current)) {
+        // Copied: a receiver may start another batch, which replaces the member.
+        const EffectRecord before = m_batchBefore;
+        Q_EMIT StateChanged(m_batchSource, before);
+    }
     if (m_changed.empty()) return;
     const QList<int> ids(m_changed.begin(), m_changed.end());
     m_changed.clear();

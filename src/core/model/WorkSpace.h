@@ -39,6 +39,7 @@
 #include "core/base/Events.h"
 #include "core/base/ProfileFile.h"
 #include "core/device/DeviceCommands.h"
+#include "core/model/ChangeSource.h"
 #include "core/model/CloudEffectRecord.h"
 #include "core/model/EffectFile.h"
 #include "core/model/EffectRecord.h"
@@ -118,6 +119,15 @@ class CWorkSpace : public QObject {
     bool SetParam(int id, int value);
     // A bound control moved: SetParam, and for an equaliser band EventParamChanged.
     void OnControlChanged(int paramId, int value);
+    // Several parameters changed together by the user (an EQ import): one batch, one change
+    // notice, one scheduled flush. False (nothing changes) when any id or value is refused.
+    bool SetParams(const std::vector<std::pair<int, int>>& values);
+    // Puts values back for an undo or redo: one batch of source kHistory that stores `values` and,
+    // with `identity`, the current effect's name, flags, slot and file path, then sends them in one
+    // flush, bypassing the throttle. A restore that changes the effect number makes the card run
+    // the complete restored effect (target 4), or loads the effect file again when the restored
+    // effect is one. Nothing is sent while the card is not ready.
+    bool RestoreTuning(const std::map<int, int>& values, const EffectRecord* identity);
     // Saves the current state as the card's custom effect `slot` (0…2) and stores it in the card's
     // slot: the effect number carries the computer's mark (0x40) and goes to target slot + 1.
     // False when the record could not be saved or the card did not take it; with a card worker
@@ -195,12 +205,23 @@ class CWorkSpace : public QObject {
     // A write that ran on the card worker has been answered (or has failed); `target` is the
     // 0x96 target it was sent for (kTargetRunning, a card slot 1…3, kTargetRunCarried).
     void FlushFinished(bool ok, int target);
+    // After each batch that changed the current state (values, name, flags, slot or file), before
+    // ParamsChanged: where the batch came from and the state before it (CurrentState() is after).
+    void StateChanged(k9::ChangeSource source, const k9::EffectRecord& before);
+    // A card was removed, or a card's state was read for a new session.
+    void CardChanged();
 
   private:
     // Open while one batch of changes is applied; the outermost one publishes the notice.
     class Batch {
       public:
-        explicit Batch(CWorkSpace& ws) : m_ws(ws) { ++m_ws.m_batchDepth; }
+        // The outermost batch names the source and keeps the state it started from.
+        explicit Batch(CWorkSpace& ws, ChangeSource source = ChangeSource::kUser) : m_ws(ws) {
+            if (m_ws.m_batchDepth++ == 0) {
+                m_ws.m_batchSource = source;
+                m_ws.m_batchBefore = m_ws.m_current;
+            }
+        }
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -269,6 +290,8 @@ class CWorkSpace : public QObject {
     bool m_flushAgain = false;
     int m_batchDepth = 0;
     std::set<int> m_changed;  // ids changed in the open batch
+    ChangeSource m_batchSource = ChangeSource::kUser;
+    EffectRecord m_batchBefore;  // the current state when the outermost batch opened
 
     bool m_session = false;
     bool m_synchronised = false;

@@ -24,7 +24,7 @@ void CWorkSpace::QueueEffectParams(const EffectRecord& record) {
 }
 
 void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kEffect);
     ClearPendingEffectParams();
     m_current.name = record.name;
     m_current.unlisted = record.unlisted;
@@ -38,7 +38,7 @@ void CWorkSpace::ApplyEffectRecord(const EffectRecord& record) {
 
 bool CWorkSpace::UseCardEffect(int n) {
     if (n < 0 || n >= kCardEffectCount) return false;
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kEffect);
     ApplyEffectRecord(m_cardEffects[size_t(n)]);
     RefreshControls();
     return SendCurrentEffect();
@@ -46,7 +46,7 @@ bool CWorkSpace::UseCardEffect(int n) {
 
 bool CWorkSpace::UseMyCustomEffect(int n) {
     if (n < 0 || n >= kMyEffectCount || m_myEffects[size_t(n)].empty != 0) return false;
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kEffect);
     ApplyEffectRecord(m_myEffects[size_t(n)]);
     RefreshControls();
     SendCurrentEffect();
@@ -84,7 +84,7 @@ bool CWorkSpace::ApplyPreset(int group, int index) {
     const PresetRecord preset = m_presets[size_t(group)][size_t(index)];
     const auto& params = m_groups[size_t(group)].params;
     if (preset.count != int(params.size())) return false;
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kPreset);
     const bool ready = IsReady();
     for (int i = 0; i < preset.count; ++i) {
         const int p = int(params[size_t(i)]->id);
@@ -105,7 +105,7 @@ bool CWorkSpace::ApplyGroupFromEffect(int effect, int group) {
     }
     const EffectRecord& record = effect < kCardEffectCount ? m_cardEffects[size_t(effect)]
                                                            : m_myEffects[size_t(effect - kCardEffectCount)];
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kPreset);
     const bool ready = IsReady();
     for (const ParamDef* def : m_groups[size_t(group)].params) {
         StoreValue(int(def->id), record.values[def->id]);
@@ -209,14 +209,14 @@ bool CWorkSpace::LoadEffectFile(const QString& path, int target) {
         K9_FAIL("%s", qUtf8Printable(m_lastError));
         return false;
     }
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kEffect);
     for (const ParamValue& v : EffectFileParamValues(file, ParamTable())) StoreValue(v.id, v.value);
     m_effectFileHeader = file.header;
     return true;
 }
 
 void CWorkSpace::SetEffectFile(const QString& name, const QString& path) {
-    Batch batch(*this);
+    Batch batch(*this, ChangeSource::kEffect);
     m_current.SetName(name);
     StoreValue(kParamEffectNumber, kEffectFileInUse);
     m_current.SetFilePath(path);

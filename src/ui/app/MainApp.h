@@ -28,6 +28,7 @@ namespace k9 {
 
 class CCardConnection;
 class CCardStack;
+class CTuningHistory;
 class CDeviceNotification;
 class CHidDeviceBuilder;
 class CMainDlg;
@@ -81,6 +82,7 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
 
     // The card link; null before InitInstance.
     CWorkSpace* WorkSpace() const;
+    CTuningHistory* TuningHistory() const;
     ICommDeviceMgmt* DeviceMgmt() const { return m_deviceMgr; }
     CHidDeviceBuilder* DeviceBuilder() const;
     // The protocol object, or null while no workspace exists.

@@ -54,6 +54,8 @@ bool CMainApp::InitCardConnection() {
 
 CWorkSpace* CMainApp::WorkSpace() const { return m_card ? &m_card->WorkSpace() : nullptr; }
 
+CTuningHistory* CMainApp::TuningHistory() const { return m_card ? &m_card->History() : nullptr; }
+
 CHidDeviceBuilder* CMainApp::DeviceBuilder() const { return m_card ? &m_card->Builder() : nullptr; }
 
 CNvAudioProtocol* CMainApp::GetProtocol() const { return m_card ? &m_card->Protocol() : nullptr; }

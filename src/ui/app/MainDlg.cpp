@@ -64,7 +64,9 @@ void CMainDlg::OnInitDialog() {
     if (!keepOnTop.value_or(0)) m_topmostTimer.start();
     if (m_app.WorkSpace()) {
         InitEffectPlugIns();
+        m_effectPage.SetTuningHistory(m_app.TuningHistory());
         m_effectPage.Init(this, m_app.WorkSpace());
+        m_tuning = new CTuningControls(this, *m_app.WorkSpace(), *m_app.TuningHistory());
     }
     m_soundPage.Init(
         this, {m_app.WorkSpace(), &m_app.Settings(), &m_app.Mood(), &m_app.Hotkeys(), m_app.GetProtocol(),
@@ -157,6 +159,10 @@ std::unique_ptr<QMenu> CMainDlg::CreateMainMenu() {
     add(kCmdDeviceInfo, QT_TRANSLATE_NOOP("main_menu", "设备信息"));
     add(kCmdCheckUpdate, QT_TRANSLATE_NOOP("main_menu", "检查更新"));
     add(kCmdAbout, QT_TRANSLATE_NOOP("main_menu", "关于"));
+    if (m_tuning) {
+        menu->addSeparator();
+        menu->addActions({m_tuning->UndoAction(), m_tuning->RedoAction(), m_tuning->ImportAction()});
+    }
     return menu;
 }
 

@@ -6,6 +6,7 @@
 // window switcher. UI thread only.
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ui/pages/EventHandlerSound.h"
 #include "ui/pages/HotkeySwitch.h"
 #include "ui/pages/KxTreeViewAdapter.h"
+#include "ui/pages/TuningControls.h"
 
 class QMenu;
 
@@ -61,6 +63,8 @@ class CMainDlg : public QWidget {
     CCloudEffectListTreeViewAdapter* CloudEffectTree() const { return m_cloudTree.get(); }
     CCloudEffectList* CloudEffectList() const { return m_cloudList.get(); }
     CEffectHotkeys* EffectHotkeys() const { return m_effectHotkeys.get(); }
+    // Undo, redo, the EQ handles and the EQ import (null without a workspace).
+    CTuningControls* TuningControls() const { return m_tuning; }
     const QTimer& TopmostTimer() const { return m_topmostTimer; }
 
     // The information text for a device-information reply (64 bytes), or the product line only
@@ -95,6 +99,8 @@ class CMainDlg : public QWidget {
     std::unique_ptr<CCloudEffectList> m_cloudList;
     std::unique_ptr<CEffectHotkeys> m_effectHotkeys;
     std::unique_ptr<CHotkeySwitch> m_hotkeySwitch;
+    // A child of the window.
+    QPointer<CTuningControls> m_tuning;
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;

@@ -40,6 +40,7 @@ class NvEQ;
 
 namespace k9 {
 
+class CTuningHistory;
 class CWorkSpace;
 class ICloudEffectList;
 class IEffectHotkeys;
@@ -78,6 +79,9 @@ class CEventHandlerEffect : public QObject {
     void SetEffectTrees(IEffectTree* local, IEffectTree* cloud);
     void SetHotkeys(IEffectHotkeys* hotkeys) { m_hotkeys = hotkeys; }
     void SetCloudEffectList(ICloudEffectList* list) { m_cloudList = list; }
+    // The undo history (not owned): its "modified" mark goes into the title ("当前音效：%s *"),
+    // and a file put to use is one step.
+    void SetTuningHistory(CTuningHistory* history);
 
     // Binds the controls, hands the binder to the workspace, sets the workspace's flush scheduler
     // (throttle, 200 ms), collects the buttons and windows, configures the EQ editor, shows the
@@ -141,6 +145,9 @@ class CEventHandlerEffect : public QObject {
     void OnTabChanged(int tabId, int page);
     void UpdateReverbTabOverlays(int page);
     void ApplyEffectTitle(const QString& name);
+    // After a save: when the selected effect now holds the current values, they are the mark's
+    // reference.
+    void RebaseMarkOnSelectedEffect();
     bool StartEffectFileTransfer(Transfer kind, int target, const QString& name, const QString& path);
     bool BeginFileEffect(const EffectRecord& effect, int buttonId);
     // True when the effect file at `path` would be accepted for an upload.
@@ -182,6 +189,8 @@ class CEventHandlerEffect : public QObject {
     IEffectHotkeys* m_hotkeys = nullptr;
     ICloudEffectList* m_cloudList = nullptr;
     std::vector<QMetaObject::Connection> m_connections;
+    CTuningHistory* m_history = nullptr;
+    QString m_titleName;  // the name the title shows, kept for the mark
 };
 
 }  // namespace k9

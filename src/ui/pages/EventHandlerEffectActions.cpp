@@ -146,6 +146,7 @@ void CEventHandlerEffect::SaveCurrentEffect() {
         return;
     }
     RefreshEffectNames();
+    RebaseMarkOnSelectedEffect();
     if (card->connection && index >= 0 && index < kCardSaveSlots) {
         card->target = index + 1;
         auto answer = card->answers.find(card->target);

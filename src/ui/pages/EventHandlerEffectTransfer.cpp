@@ -7,6 +7,7 @@
 #include "core/base/Log.h"
 #include "core/base/WindowMessage.h"
 #include "core/model/EffectFile.h"
+#include "core/model/TuningHistory.h"
 #include "core/model/WorkSpace.h"
 #include "ui/controls/CTipWnd.h"
 #include "ui/pages/EventHandlerEffect.h"
@@ -73,6 +74,8 @@ bool CEventHandlerEffect::StartEffectFileTransfer(Transfer kind, int target, con
     m_transferKind = kind;
     m_transferName = name;
     m_transferPath = path;
+    // Loading the file's values and making it the current effect are one undo step.
+    CTuningHistory::Gesture step(kind == Transfer::kUse ? m_history : nullptr);
     if (!m_ws->LoadEffectFile(path, target)) {
         K9_FAIL("cannot load the effect file: %s", qPrintable(m_ws->LastError()));
         SetVisible(kForbidOperation, false);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "core/base/Log.h"
+#include "core/model/TuningHistory.h"
 #include "core/model/WorkSpace.h"
 #include "ui/pages/EventHandlerEffect.h"
 #include "ui/pages/IEffectHotkeys.h"
@@ -88,8 +89,33 @@ void CEventHandlerEffect::RefreshEffectState() {
 }
 
 void CEventHandlerEffect::ApplyEffectTitle(const QString& name) {
-    if (QWidget* title = Named("txt_eff_title"))
-        binder_widgets::SetText(title, tr("当前音效：%1").arg(ShownName(name)));
+    m_titleName = name;
+    const bool modified = m_history && m_history->IsModified();
+    if (QWidget* title = Named("txt_eff_title")) {
+        binder_widgets::SetText(title,
+                                (modified ? tr("当前音效：%1 *") : tr("当前音效：%1")).arg(ShownName(name)));
+    }
+}
+
+void CEventHandlerEffect::SetTuningHistory(CTuningHistory* history) {
+    m_history = history;
+    if (history) {
+        connect(history, &CTuningHistory::ModifiedChanged, this, [this] { ApplyEffectTitle(m_titleName); });
+    }
+}
+
+void CEventHandlerEffect::RebaseMarkOnSelectedEffect() {
+    const int selected = SelectedEffectIndex();
+    if (!m_ws || !m_history || selected < 0) return;
+    const EffectRecord& effect = selected < kDeviceEffectButtons
+                                     ? m_ws->CardEffects()[size_t(selected)]
+                                     : m_ws->MyCustomEffects()[size_t(selected - kDeviceEffectButtons)];
+    for (const ParamDef& def : m_ws->Definitions()) {
+        // The effect number of a saved record carries the computer's mark: it is not a sound.
+        if (def.effect == 0 || int(def.id) == kParamEffectNumber) continue;
+        if (effect.values[def.id] != m_ws->CurrentState().values[def.id]) return;
+    }
+    m_history->ResetBaseline();
 }
 
 void CEventHandlerEffect::RefreshEffectNames() {

@@ -1,12 +1,12 @@
-#include "ui/controls/eq/EqMath.h"
+#include "core/eq/EqMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/base/Log.h"
-#include "ui/controls/eq/EqFilterType.h"
+#include "core/eq/EqFilterType.h"
 
-namespace ui {
+namespace k9 {
 
 namespace EqMath {
 
@@ -165,4 +165,4 @@ void ComputeResponse(EqBand& band, const EqFrequencyTable& table) {
 
 }  // namespace EqMath
 
-}  // namespace ui
+}  // namespace k9
