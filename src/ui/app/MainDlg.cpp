@@ -21,12 +21,12 @@
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
-#include "ui/controls/AppMessageBox.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainWndLayout.h"
 #include "ui/app/UpdaterLauncher.h"
 #include "ui/app/WindowSwitcher.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 namespace {
@@ -143,6 +143,11 @@ std::unique_ptr<QMenu> CMainDlg::CreateMainMenu() {
     add(kCmdDeviceInfo, QT_TRANSLATE_NOOP("main_menu", "设备信息"));
     add(kCmdCheckUpdate, QT_TRANSLATE_NOOP("main_menu", "检查更新"));
     add(kCmdAbout, QT_TRANSLATE_NOOP("main_menu", "关于"));
+    menu->addSeparator();
+    add(kCmdWebRemote, QT_TRANSLATE_NOOP("main_menu", "网页遥控"));
+    menu->actions().last()->setCheckable(true);
+    menu->actions().last()->setChecked(m_app.IsWebRemoteOn());
+    add(kCmdRemoteAddress, QT_TRANSLATE_NOOP("main_menu", "遥控地址…"));
     return menu;
 }
 
@@ -165,6 +170,15 @@ void CMainDlg::OnCommand(int id) {
             break;
         case kCmdClose:
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            break;
+        case kCmdWebRemote:
+            if (!m_app.SetWebRemote(!m_app.IsWebRemoteOn())) {
+                AppMessageBox(this,
+                              QCoreApplication::translate("remote", "网页遥控无法开启，端口可能已被占用。"));
+            }
+            break;
+        case kCmdRemoteAddress:
+            AppMessageBox(this, m_app.WebRemoteText());
             break;
         default:
             break;
