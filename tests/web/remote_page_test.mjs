@@ -86,7 +86,7 @@ try {
   const before = Number(await knob.evaluate((k) => k.getAttribute("aria-valuenow")));
   const box = await knob.boundingBox();
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
-  const up = before >= 8 ? 1 : -1;  // drag up turns the knob up, unless it is already near the top
+  const up = before >= 8 ? -1 : 1;  // a drag up turns the knob up; down when it is near the top
   await page.mouse.move(x, y);
   await page.mouse.down();
   for (let i = 1; i <= 10; ++i) await page.mouse.move(x, y - up * 4 * i);
