@@ -1,5 +1,6 @@
 #include "remote/RemoteApi.h"
 
+#include <QDateTime>
 #include <cmath>
 
 #include "core/base/Events.h"
@@ -45,6 +46,12 @@ CRemoteApi::CRemoteApi(CWorkSpace& ws, DeviceInfoQuery deviceInfo, QObject* pare
     m_levelTimer.setInterval(100);
     connect(&m_levelTimer, &QTimer::timeout, this, [this] {
         if (m_levelsWaiting) SendLevels();
+    });
+    connect(&ws, &CWorkSpace::FlushFinished, this, [this](bool ok, int) { OnFlushFinished(ok); });
+    m_waitTimer.setInterval(200);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (!m_waiters.empty() && m_waiters.front().deadlineMs <= now) FinishWaiters(false);
     });
     NotifyCenter& nc = NotifyCenter::Instance();
     nc.Subscribe<EventVolumeRecvData>(
@@ -288,7 +295,7 @@ bool CRemoteApi::Pad(bool play, const QJsonObject& args, QJsonObject* result, Re
     return true;
 }
 
-QJsonObject CRemoteApi::Handle(const RemoteRequest& request) {
+void CRemoteApi::Handle(const RemoteRequest& request, Reply reply) {
     const QString& cmd = request.cmd;
     QJsonObject result;
     RemoteError error;
@@ -302,17 +309,48 @@ QJsonObject CRemoteApi::Handle(const RemoteRequest& request) {
         ok = ResolveParams(request.args.value(QLatin1String("params")), &ids, &error);
         if (ok) result = Values(ids);
     } else if (cmd == QLatin1String("set")) {
-        ok = Set(request.args, &result, &error);
+        if (Set(request.args, &result, &error)) return ReplyAfterCard(request.id, result, std::move(reply));
+        ok = false;
     } else if (cmd == QLatin1String("effect") || cmd == QLatin1String("my-effect") ||
                cmd == QLatin1String("preset")) {
-        ok = Switch(request, &result, &error);
+        if (Switch(request, &result, &error)) return ReplyAfterCard(request.id, result, std::move(reply));
+        ok = false;
     } else if (cmd == QLatin1String("pad-play") || cmd == QLatin1String("pad-stop")) {
         ok = Pad(cmd == QLatin1String("pad-play"), request.args, &result, &error);
     } else {
         ok = false;
         error = Err("unknown-command", QStringLiteral("unknown command: %1").arg(cmd.left(64)));
     }
-    return ok ? RemoteReply(request.id, result) : RemoteErrorReply(request.id, error);
+    reply(ok ? RemoteReply(request.id, result) : RemoteErrorReply(request.id, error));
+}
+
+void CRemoteApi::ReplyAfterCard(const QJsonValue& id, const QJsonObject& result, Reply reply) {
+    if (!m_ws.HasCardWorker() || (!m_ws.IsFlushInFlight() && m_ws.PendingChanges().empty())) {
+        reply(RemoteReply(id, result));
+        return;
+    }
+    m_waiters.push_back({id, result, std::move(reply), QDateTime::currentMSecsSinceEpoch() + m_cardWaitMs});
+    if (!m_waitTimer.isActive()) m_waitTimer.start();
+}
+
+void CRemoteApi::OnFlushFinished(bool ok) {
+    if (m_waiters.empty()) return;
+    if (!ok) {
+        FinishWaiters(false);
+    } else if (!m_ws.IsFlushInFlight() && m_ws.PendingChanges().empty()) {
+        FinishWaiters(true);
+    }
+}
+
+void CRemoteApi::FinishWaiters(bool ok) {
+    std::vector<Waiter> done;
+    done.swap(m_waiters);
+    m_waitTimer.stop();
+    for (Waiter& w : done) {
+        w.reply(ok ? RemoteReply(w.id, w.result)
+                   : RemoteErrorReply(w.id, {QStringLiteral("card-refused"),
+                                             QStringLiteral("the card did not accept the change")}));
+    }
 }
 
 void CRemoteApi::OnParamsChanged(const QList<int>& ids) {

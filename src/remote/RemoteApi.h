@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "remote/RemoteMessage.h"
 
@@ -45,8 +46,13 @@ class CRemoteApi : public QObject {
     // Levels reach subscribers at most once per this interval (default 100 ms).
     void SetLevelIntervalMs(int ms) { m_levelTimer.setInterval(ms); }
 
-    // The reply to one request (never throws, never fails to answer).
-    QJsonObject Handle(const RemoteRequest& request);
+    using Reply = std::function<void(const QJsonObject&)>;
+    // Answers one request through `reply`, exactly once: at once, or for a change that goes to the
+    // card on the card worker once the card has taken it (or refused it, or not answered within
+    // the wait bound), so "ok" means the card has the change, as with k9ctl's own session.
+    void Handle(const RemoteRequest& request, Reply reply);
+    // Changes still waiting for the card are answered "card-refused" after this (default 10 s).
+    void SetCardWaitMs(int ms) { m_cardWaitMs = ms; }
 
     // The parameter as every reply and event shows it: id, name, raw, display.
     QJsonObject ParamJson(int id) const;
@@ -70,6 +76,20 @@ class CRemoteApi : public QObject {
     void OnParamsChanged(const QList<int>& ids);
     void OnLevels(int mic, int accomp);
     void SendLevels();
+    // Replies now, or once the card worker has carried the change out.
+    void ReplyAfterCard(const QJsonValue& id, const QJsonObject& result, Reply reply);
+    void OnFlushFinished(bool ok);
+    void FinishWaiters(bool ok);
+
+    struct Waiter {
+        QJsonValue id;
+        QJsonObject result;
+        Reply reply;
+        qint64 deadlineMs = 0;
+    };
+    std::vector<Waiter> m_waiters;
+    QTimer m_waitTimer;
+    int m_cardWaitMs = 10000;
 
     CWorkSpace& m_ws;
     DeviceInfoQuery m_deviceInfo;

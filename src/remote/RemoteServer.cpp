@@ -419,7 +419,14 @@ void CRemoteServer::OnMessage(Client& client, const QByteArray& text) {
                                  QJsonObject{{QStringLiteral("events"), QJsonArray::fromStringList(now)}}));
         return;
     }
-    Send(client, m_api.Handle(request));
+    // The reply may come later (a change the card has yet to take): by then the client may be gone.
+    std::weak_ptr<Client> weak;
+    for (const std::shared_ptr<Client>& c : std::as_const(m_clients)) {
+        if (c.get() == &client) weak = c;
+    }
+    m_api.Handle(request, [self = QPointer<CRemoteServer>(this), weak](const QJsonObject& reply) {
+        if (const std::shared_ptr<Client> c = weak.lock(); c && self) self->Send(*c, reply);
+    });
 }
 
 void CRemoteServer::Send(Client& client, const QJsonObject& message) {

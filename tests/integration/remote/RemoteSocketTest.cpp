@@ -66,6 +66,16 @@ TEST_F(RemoteFixture, K9ctlJsonOutputIsTheSameThroughThePanel) {
     EXPECT_EQ(done[QStringLiteral("effectNumber")].toInt(), 3);
 }
 
+TEST_F(RemoteFixture, AChangeTheCardDoesNotTakeFailsThroughThePanelToo) {
+    m_api->SetCardWaitMs(800);
+    m_sim->DropReplies(1000);
+    ProcessResult r = RunK9ctl({QStringLiteral("set"), QStringLiteral("话筒音量=2")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the card did not accept the change"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    m_sim->DropReplies(0);
+}
+
 TEST_F(RemoteFixture, K9ctlCommandsThePanelDoesNotOfferFailWithoutTouchingTheCard) {
     const int opens = m_sim->OpenCount();
     ProcessResult r = RunK9ctl({QStringLiteral("reset-card-effect"), QStringLiteral("9")});
