@@ -37,8 +37,8 @@ class CMainDlg : public QWidget {
         kCmdShow = 7,
         kCmdAutoRun = 8,
         kCmdClose = 10,
-        kCmdWebRemote = 11,      // the web remote's port on or off
-        kCmdRemoteAddress = 12,  // where to open it (and the pairing token)
+        kCmdWebRemote = 20,      // the web remote's port on or off
+        kCmdRemoteAddress = 21,  // where to open it (and the pairing token)
     };
 
     explicit CMainDlg(CMainApp& app);
