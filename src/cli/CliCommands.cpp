@@ -41,15 +41,6 @@ QJsonObject ParamJson(const CWorkSpace& ws, int id) {
                        {QStringLiteral("display"), FormatDisplay(def, ws.Value(id))}};
 }
 
-QString ParamLine(const CWorkSpace& ws, int id) {
-    const ParamDef& def = ws.Definitions()[size_t(id)];
-    return QStringLiteral("%1\t%2\t%3\t%4\n")
-        .arg(id)
-        .arg(QString::fromUtf8(def.name))
-        .arg(ws.Value(id))
-        .arg(FormatDisplay(def, ws.Value(id)));
-}
-
 QString DeviceTypeName(int type) {
     switch (type) {
         case 1:
@@ -244,41 +235,68 @@ ExitCode CCliCommands::Run(CCliSession& session, QString* error) {
 
 ExitCode CCliCommands::Done(CWorkSpace& ws, bool ok, const QString& failure, QString* error) {
     if (!ok) return Failure(error, failure);
-    const EffectRecord& state = ws.CurrentState();
-    Print(QStringLiteral("ok: %1 (%2)\n").arg(state.Name()).arg(ws.Value(kParamEffectNumber)),
-          QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")},
-                      {QStringLiteral("effect"), state.Name()},
-                      {QStringLiteral("effectNumber"), ws.Value(kParamEffectNumber)}});
+    PrintDone(QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")},
+                          {QStringLiteral("effect"), ws.CurrentState().Name()},
+                          {QStringLiteral("effectNumber"), ws.Value(kParamEffectNumber)}});
     return ExitCode::kOk;
 }
 
+void CCliCommands::PrintDone(const QJsonObject& state) const {
+    Print(QStringLiteral("ok: %1 (%2)\n")
+              .arg(state.value(QLatin1String("effect")).toString())
+              .arg(state.value(QLatin1String("effectNumber")).toInt()),
+          state);
+}
+
 ExitCode CCliCommands::Info(CCliSession& session, QString* error) {
-    QString text = QStringLiteral("产品名称：NuvoraK9 Max\n");
     QJsonObject json{{QStringLiteral("product"), QStringLiteral("NuvoraK9 Max")}};
     Frame reply{};
     const bool ok = session.Protocol().QueryDeviceInfo(reply.data());
     if (ok) {
-        text += QStringLiteral("硬件版本：%1\n固件版本：%2\n设备类型：%3\n")
-                    .arg(Version(reply[4]), Version(reply[6]), DeviceTypeName(reply[14]));
         json.insert(QStringLiteral("hardware"), Version(reply[4]));
         json.insert(QStringLiteral("firmware"), Version(reply[6]));
         json.insert(QStringLiteral("deviceType"), int(reply[14]));
-        json.insert(QStringLiteral("deviceTypeName"), DeviceTypeName(reply[14]));
     }
-    Print(text, json);
+    PrintInfo(json);
     return ok ? ExitCode::kOk
               : Failure(error, QStringLiteral("the card did not answer the device information request"));
 }
 
-ExitCode CCliCommands::Get(CWorkSpace& ws, const std::vector<int>& ids) {
-    QString text;
-    QJsonArray array;
-    for (int id : ids) {
-        text += ParamLine(ws, id);
-        array.append(ParamJson(ws, id));
+void CCliCommands::PrintInfo(const QJsonObject& info) const {
+    QString text = QStringLiteral("产品名称：NuvoraK9 Max\n");
+    QJsonObject json{{QStringLiteral("product"), QStringLiteral("NuvoraK9 Max")}};
+    if (info.contains(QLatin1String("firmware"))) {
+        const int type = info.value(QLatin1String("deviceType")).toInt();
+        const QString hardware = info.value(QLatin1String("hardware")).toString();
+        const QString firmware = info.value(QLatin1String("firmware")).toString();
+        text += QStringLiteral("硬件版本：%1\n固件版本：%2\n设备类型：%3\n")
+                    .arg(hardware, firmware, DeviceTypeName(type));
+        json.insert(QStringLiteral("hardware"), hardware);
+        json.insert(QStringLiteral("firmware"), firmware);
+        json.insert(QStringLiteral("deviceType"), type);
+        json.insert(QStringLiteral("deviceTypeName"), DeviceTypeName(type));
     }
-    Print(text, QJsonObject{{QStringLiteral("parameters"), array}});
+    Print(text, json);
+}
+
+ExitCode CCliCommands::Get(CWorkSpace& ws, const std::vector<int>& ids) {
+    QJsonArray array;
+    for (int id : ids) array.append(ParamJson(ws, id));
+    PrintParams(array);
     return ExitCode::kOk;
+}
+
+void CCliCommands::PrintParams(const QJsonArray& params) const {
+    QString text;
+    for (const QJsonValue& v : params) {
+        const QJsonObject p = v.toObject();
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(p.value(QLatin1String("id")).toInt())
+                    .arg(p.value(QLatin1String("name")).toString())
+                    .arg(p.value(QLatin1String("raw")).toInt())
+                    .arg(p.value(QLatin1String("display")).toString());
+    }
+    Print(text, QJsonObject{{QStringLiteral("parameters"), params}});
 }
 
 ExitCode CCliCommands::Set(CWorkSpace& ws, QString* error) {

@@ -13,6 +13,7 @@
 namespace k9 {
 
 class CCliSession;
+class CRemoteClient;
 class CWorkSpace;
 
 class CCliCommands {
@@ -26,6 +27,9 @@ class CCliCommands {
     // `devices`: lists the cards the session's builder finds.
     ExitCode ListDevices(CCliSession& session, QString* error);
     ExitCode Run(CCliSession& session, QString* error);
+    // The same command carried out by the running panel over its control socket, printed the same
+    // way (CliRemote.cpp). Commands the panel does not offer fail with a message.
+    ExitCode RunRemote(CRemoteClient& client, QString* error);
 
   private:
     ExitCode CheckSet(QString* error);
@@ -37,6 +41,10 @@ class CCliCommands {
     ExitCode Upload(CCliSession& session, QString* error);
     ExitCode Done(CWorkSpace& ws, bool ok, const QString& failure, QString* error);
     void Print(const QString& text, const QJsonValue& json) const;
+    // `get` and `set`: one line or object per parameter {id, name, raw, display}.
+    void PrintParams(const QJsonArray& params) const;
+    void PrintDone(const QJsonObject& state) const;
+    void PrintInfo(const QJsonObject& info) const;
 
     const CliOptions& m_options;
     std::vector<int> m_params;                   // get

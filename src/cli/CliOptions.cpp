@@ -124,6 +124,10 @@ QString CliUsage() {
         "\n"
         "PARAM is a parameter id (0-43) or its name (\"EQ_1\", \"话筒音量\").\n"
         "\n"
+        "While k9panel runs it holds the card: info, get, set, effect, my-effect and preset go\n"
+        "through it (its socket in $XDG_RUNTIME_DIR), the other commands ask to close it first.\n"
+        "--simulate always uses a simulated card of this run's own.\n"
+        "\n"
         "Exit status: 0 success, 1 the command failed, 2 usage error, 3 no card connected.\n");
 }
 

@@ -9,6 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "core/base/Log.h"
+#include "remote/RemoteClient.h"
 
 using namespace k9;
 
@@ -47,6 +48,17 @@ int main(int argc, char** argv) {
     ExitCode code = commands.Check(&error);
     if (code != ExitCode::kOk) return Exit(code, error);
     if (IsEqImportDryRun(options)) return Exit(RunEqImport(options, nullptr, &error), error);
+
+    // A running panel holds the card: the command goes through it (the simulated card of --simulate
+    // is this run's own).
+    if (commands.NeedsSession() && !options.simulate) {
+        CRemoteClient panel;
+        if (panel.Connect()) {
+            if (options.trace) K9_FAIL("k9panel is running: the command goes through its control socket");
+            code = commands.RunRemote(panel, &error);
+            return Exit(code, code == ExitCode::kOk ? QString() : error);
+        }
+    }
 
     CCliSession session(options);
     if (!commands.NeedsSession()) return Exit(commands.ListDevices(session, &error), error);

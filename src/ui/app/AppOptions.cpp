@@ -36,6 +36,18 @@ AppOptions ParseAppOptions(const QStringList& arguments) {
             value(&o.screenshot);
         } else if (arg == QLatin1String("--lang")) {
             value(&o.language);
+        } else if (arg == QLatin1String("--remote")) {
+            o.remote = true;
+        } else if (arg == QLatin1String("--remote-port")) {
+            QString port;
+            value(&port);
+            bool ok = false;
+            const int n = port.toInt(&ok);
+            if (ok && n >= 0 && n <= 65535) {
+                o.remotePort = n;
+            } else if (o.error.isEmpty()) {
+                o.error = QStringLiteral("--remote-port needs a port number");
+            }
         } else if (arguments[i].contains(QLatin1String(kUpgradeFirmwareSwitch))) {
             // The system looks for the switch anywhere in its command line.
             o.upgradeFirmware = true;

@@ -14,6 +14,8 @@ struct AppOptions {
     QString dataDir;               // --data-dir DIR
     QString screenshot;            // --screenshot FILE
     QString language;              // --lang cn|en (overrides the setting; screenshots and tests)
+    bool remote = false;           // --remote: the web remote's port is opened at start
+    int remotePort = -1;           // --remote-port N: overrides the "Remote"/"Port" setting (0: any)
     QStringList unknown;           // arguments we do not know (logged, ignored)
     QString error;                 // a switch that lacks its value
     // --simulate given on the command line: the simulated card sends levels and turns its own

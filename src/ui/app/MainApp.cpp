@@ -24,10 +24,12 @@
 #include "core/model/WorkSpace.h"
 #include "platform/CrashDump.h"
 #include "platform/DeviceNotification.h"
-#include "platform/PulseMasterVolume.h"
 #include "platform/GlobalHotkeys.h"
+#include "platform/PulseMasterVolume.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11WindowCloser.h"
+#include "remote/RemoteApi.h"
+#include "remote/RemoteServer.h"
 #include "sim/CardSimulator.h"
 #include "sim/CardSimulatorActivity.h"
 #include "sim/CloudSimulator.h"
@@ -81,6 +83,7 @@ CMainApp::CMainApp(AppOptions options)
 CMainApp::~CMainApp() {
     m_switcher->ReleaseAll();
     m_hideWnd.reset();
+    EndRemote();
     m_simActivity.reset();
     EndCardConnection();
     DeleteCardLink();
@@ -167,6 +170,8 @@ bool CMainApp::InitInstance() {
     if (!InitCardConnection()) return false;
     if (m_simulator && m_options.simulateActivity)
         m_simActivity = std::make_unique<CardSimulatorActivity>(m_simulator);
+    // In-process tests run several application objects; only the one instance serves the API.
+    if (m_options.singleInstance) StartRemote();
     return true;
 }
 
@@ -244,6 +249,7 @@ void CMainApp::EndRun() {
 }
 
 int CMainApp::ExitInstance() {
+    EndRemote();
     m_simActivity.reset();
     EndCardConnection();
     SetProfileDamageHandler({});

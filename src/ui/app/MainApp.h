@@ -14,9 +14,9 @@
 #include "core/base/AppBase.h"
 #include "core/base/Settings.h"
 #include "core/device/IDevicePnpNotificationReceiver.h"
+#include "core/hotkey/HotkeyRegistry.h"
 #include "core/sound/MoodConfig.h"
 #include "core/sound/SoundLoadFlag.h"
-#include "core/hotkey/HotkeyRegistry.h"
 #include "ui/app/AppOptions.h"
 
 class QLockFile;
@@ -40,6 +40,8 @@ class CardSimulatorActivity;
 class CloudSimulator;
 class ICommDeviceMgmt;
 class CWindowSwitcher;
+class CRemoteApi;
+class CRemoteServer;
 
 class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
   public:
@@ -122,6 +124,16 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     // The simulated cloud service of `--simulate` (null otherwise).
     CloudSimulator* CloudSim() const { return m_cloudSimulator.get(); }
 
+    // The control API and the web remote (MainAppRemote.cpp). The Unix socket is served while the
+    // program runs as the one instance; the web port follows "Remote"/"Enabled" or --remote.
+    bool IsWebRemoteOn() const;
+    // Opens or closes the web port and remembers the choice. False when it cannot listen.
+    bool SetWebRemote(bool on);
+    // The addresses to open the remote at (the LAN one carries the pairing token), for the menu.
+    QString WebRemoteText() const;
+    CRemoteServer* RemoteServer() const { return m_remoteServer.get(); }
+    CRemoteApi* RemoteApi() const { return m_remoteApi.get(); }
+
     static QIcon AppIcon();
     static QString Title();
 
@@ -138,6 +150,8 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     // Deletes the card stack: workspace, connection, builder (and its manager) and protocol.
     void DeleteCardLink();
     void ArmScreenshot();
+    void StartRemote();
+    void EndRemote();
     void OnSecondInstance(unsigned message, quintptr wParam, qintptr lParam);
 
     AppOptions m_options;
@@ -151,6 +165,9 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     std::unique_ptr<CCardStack> m_card;
     ICommDeviceMgmt* m_deviceMgr = nullptr;  // owned by m_card
     std::unique_ptr<CloudSimulator> m_cloudSimulator;
+    std::unique_ptr<CRemoteApi> m_remoteApi;
+    std::unique_ptr<CRemoteServer> m_remoteServer;
+    QString m_remoteToken;
     std::unique_ptr<CDeviceNotification> m_notification;
     std::unique_ptr<CWindowSwitcher> m_switcher;
     std::unique_ptr<CMainHideWnd> m_hideWnd;

@@ -163,6 +163,11 @@ std::unique_ptr<QMenu> CMainDlg::CreateMainMenu() {
         menu->addSeparator();
         menu->addActions({m_tuning->UndoAction(), m_tuning->RedoAction(), m_tuning->ImportAction()});
     }
+    menu->addSeparator();
+    add(kCmdWebRemote, QT_TRANSLATE_NOOP("main_menu", "网页遥控"));
+    menu->actions().last()->setCheckable(true);
+    menu->actions().last()->setChecked(m_app.IsWebRemoteOn());
+    add(kCmdRemoteAddress, QT_TRANSLATE_NOOP("main_menu", "遥控地址…"));
     return menu;
 }
 
@@ -185,6 +190,15 @@ void CMainDlg::OnCommand(int id) {
             break;
         case kCmdClose:
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            break;
+        case kCmdWebRemote:
+            if (!m_app.SetWebRemote(!m_app.IsWebRemoteOn())) {
+                AppMessageBox(this,
+                              QCoreApplication::translate("remote", "网页遥控无法开启，端口可能已被占用。"));
+            }
+            break;
+        case kCmdRemoteAddress:
+            AppMessageBox(this, m_app.WebRemoteText());
             break;
         default:
             break;

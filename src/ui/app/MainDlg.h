@@ -42,6 +42,8 @@ class CMainDlg : public QWidget {
         kCmdShow = 7,
         kCmdAutoRun = 8,
         kCmdClose = 10,
+        kCmdWebRemote = 20,      // the web remote's port on or off
+        kCmdRemoteAddress = 21,  // where to open it (and the pairing token)
     };
 
     explicit CMainDlg(CMainApp& app);

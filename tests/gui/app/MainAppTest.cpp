@@ -249,8 +249,9 @@ TEST_F(AppFixture, MainMenuItemsAndTheMissingUpdater) {
         ids << a->data().toInt();
     }
     EXPECT_EQ(texts,
-              (QStringList{QStringLiteral("设备信息"), QStringLiteral("检查更新"), QStringLiteral("关于")}));
-    EXPECT_EQ(ids, (QList<int>{1, 2, 4}));
+              (QStringList{QStringLiteral("设备信息"), QStringLiteral("检查更新"), QStringLiteral("关于"), QString(),
+                           QStringLiteral("网页遥控"), QStringLiteral("遥控地址…")}));
+    EXPECT_EQ(ids, (QList<int>{1, 2, 4, 0, 20, 21}));
     // The test program's folder holds no updater.
     MainDlg()->OnCommand(k9::CMainDlg::kCmdCheckUpdate);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("更新程序文件upgrade.exe已经丢失！")});
