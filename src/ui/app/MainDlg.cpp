@@ -21,12 +21,12 @@
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
-#include "ui/controls/AppMessageBox.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainWndLayout.h"
 #include "ui/app/UpdaterLauncher.h"
 #include "ui/app/WindowSwitcher.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9 {
 namespace {
@@ -194,10 +194,14 @@ void CMainDlg::ShowDeviceInfo() {
         AppMessageBox(this, QCoreApplication::translate("mainWindow", "未连接设备！"));
         return;
     }
-    unsigned char reply[64] = {};
-    const bool ok = m_app.QueryDeviceInfo(reply);
-    CDlgDeviceInfo dlg(DeviceInfoText(ok ? reply : nullptr), this);
-    dlg.exec();
+    // The dialog opens with the card's answer; the window stays live while it is awaited.
+    if (m_deviceInfoAsked) return;
+    m_deviceInfoAsked = m_app.QueryDeviceInfo(this, [this](bool ok, const unsigned char* reply) {
+        m_deviceInfoAsked = false;
+        CDlgDeviceInfo dlg(DeviceInfoText(ok ? reply : nullptr), this);
+        dlg.exec();
+    });
+    if (!m_deviceInfoAsked) AppMessageBox(this, QCoreApplication::translate("mainWindow", "未连接设备！"));
 }
 
 void CMainDlg::CheckForUpdates() {
