@@ -167,7 +167,7 @@ class CWorkSpace : public QObject {
     bool ApplyGroupFromEffect(int effect, int group);
     bool ApplyGroupFromStore(int group, const QString& key);
     bool SaveCustomPreset(const QString& name, int group, int slot);
-    bool SaveCustomEffect(int kind, int slot, const QString& name);
+    bool SaveCustomEffect(EffectKind kind, int slot, const QString& name);
     void ResetCardCustomEffect(int n);
 
     // --- effect files -------------------------------------------------------------------------
