@@ -28,7 +28,11 @@ class CCliCommands {
     ExitCode Run(CCliSession& session, QString* error);
 
   private:
+    ExitCode CheckGet(QString* error);
     ExitCode CheckSet(QString* error);
+    ExitCode CheckEffectNumber(QString* error);
+    ExitCode CheckSavePreset(QString* error);
+    ExitCode CheckSaveEffect(QString* error);
     ExitCode CheckIndexes(int count, QString* error);
     ExitCode Info(CCliSession& session, QString* error);
     ExitCode Get(CWorkSpace& ws, const std::vector<int>& ids);

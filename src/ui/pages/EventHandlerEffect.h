@@ -127,6 +127,9 @@ class CEventHandlerEffect : public QObject {
   private:
     void Subscribe();
     void ConnectControls();
+    void ConnectEffectButtons();
+    void ConnectPresetButtons();
+    void ConnectPageControls();
     void CollectWindows();
     void ConfigureEqEditor();
     void EnableControls();
@@ -181,7 +184,6 @@ class CEventHandlerEffect : public QObject {
     IEffectTree* m_cloudTree = nullptr;
     IEffectHotkeys* m_hotkeys = nullptr;
     ICloudEffectList* m_cloudList = nullptr;
-    std::vector<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace k9
