@@ -107,58 +107,15 @@ ExitCode CCliCommands::Check(QString* error) {
     if (c == QLatin1String("devices") || c == QLatin1String("info")) {
         return args.isEmpty() ? ExitCode::kOk : Usage(error, QStringLiteral("%1 takes no arguments").arg(c));
     }
-    if (c == QLatin1String("get")) {
-        for (const QString& a : args) {
-            const int id = FindParam(a);
-            if (id < 0) return Usage(error, QStringLiteral("unknown parameter: %1").arg(a));
-            m_params.push_back(id);
-        }
-        if (m_params.empty()) {
-            for (int id = 0; id < kParamCount; ++id) m_params.push_back(id);
-        }
-        return ExitCode::kOk;
-    }
+    if (c == QLatin1String("get")) return CheckGet(error);
     if (c == QLatin1String("set")) return CheckSet(error);
     if (c == QLatin1String("effect") || c == QLatin1String("my-effect") ||
         c == QLatin1String("reset-card-effect")) {
-        ExitCode code = CheckIndexes(1, error);
-        if (code != ExitCode::kOk) return code;
-        const int n = m_numbers[0];
-        const bool reset = c == QLatin1String("reset-card-effect");
-        if (reset ? (n < 9 || n > 11) : (n < 0 || n > 11)) {
-            return Failure(error,
-                           QStringLiteral("%1: %2 is outside %3").arg(c).arg(n).arg(reset ? "9-11" : "0-11"));
-        }
-        return ExitCode::kOk;
+        return CheckEffectNumber(error);
     }
     if (c == QLatin1String("preset")) return CheckIndexes(2, error);
-    if (c == QLatin1String("save-preset")) {
-        if (args.size() != 3) return Usage(error, QStringLiteral("save-preset needs G S NAME"));
-        m_name = args[2];
-        for (int i = 0; i < 2; ++i) {
-            int v = 0;
-            if (!ParseInt(args[i], &v)) return Usage(error, QStringLiteral("not a number: %1").arg(args[i]));
-            m_numbers.push_back(v);
-        }
-        if (m_name.isEmpty()) return Failure(error, QStringLiteral("the name is empty"));
-        return ExitCode::kOk;
-    }
-    if (c == QLatin1String("save-effect")) {
-        if (args.size() != 3 || (args[0] != QLatin1String("card") && args[0] != QLatin1String("my"))) {
-            return Usage(error, QStringLiteral("save-effect needs card|my SLOT NAME"));
-        }
-        m_cardSlot = args[0] == QLatin1String("card");
-        int slot = 0;
-        if (!ParseInt(args[1], &slot)) return Usage(error, QStringLiteral("not a number: %1").arg(args[1]));
-        if (slot < 0 || slot > (m_cardSlot ? 2 : 11)) {
-            return Failure(error,
-                           QStringLiteral("slot %1 is outside 0-%2").arg(slot).arg(m_cardSlot ? 2 : 11));
-        }
-        m_numbers.push_back(slot);
-        m_name = args[2];
-        if (m_name.isEmpty()) return Failure(error, QStringLiteral("the name is empty"));
-        return ExitCode::kOk;
-    }
+    if (c == QLatin1String("save-preset")) return CheckSavePreset(error);
+    if (c == QLatin1String("save-effect")) return CheckSaveEffect(error);
     if (c == QLatin1String("load-sound")) return CheckLoadSound(m_options, error);
     if (c == QLatin1String("upload-effect")) {
         return args.size() == 1 ? ExitCode::kOk : Usage(error, QStringLiteral("upload-effect needs FILE"));
@@ -167,6 +124,61 @@ ExitCode CCliCommands::Check(QString* error) {
     if (c == QLatin1String("eq-import")) return CheckEqImport(m_options, error);
     return Usage(error, c.isEmpty() ? QStringLiteral("no command given")
                                     : QStringLiteral("unknown command: %1").arg(c));
+}
+
+ExitCode CCliCommands::CheckGet(QString* error) {
+    for (const QString& a : m_options.args) {
+        const int id = FindParam(a);
+        if (id < 0) return Usage(error, QStringLiteral("unknown parameter: %1").arg(a));
+        m_params.push_back(id);
+    }
+    if (m_params.empty()) {
+        for (int id = 0; id < kParamCount; ++id) m_params.push_back(id);
+    }
+    return ExitCode::kOk;
+}
+
+ExitCode CCliCommands::CheckEffectNumber(QString* error) {
+    const QString& c = m_options.command;
+    ExitCode code = CheckIndexes(1, error);
+    if (code != ExitCode::kOk) return code;
+    const int n = m_numbers[0];
+    const bool reset = c == QLatin1String("reset-card-effect");
+    if (reset ? (n < 9 || n > 11) : (n < 0 || n > 11)) {
+        return Failure(error,
+                       QStringLiteral("%1: %2 is outside %3").arg(c).arg(n).arg(reset ? "9-11" : "0-11"));
+    }
+    return ExitCode::kOk;
+}
+
+ExitCode CCliCommands::CheckSavePreset(QString* error) {
+    const QStringList& args = m_options.args;
+    if (args.size() != 3) return Usage(error, QStringLiteral("save-preset needs G S NAME"));
+    m_name = args[2];
+    for (int i = 0; i < 2; ++i) {
+        int v = 0;
+        if (!ParseInt(args[i], &v)) return Usage(error, QStringLiteral("not a number: %1").arg(args[i]));
+        m_numbers.push_back(v);
+    }
+    if (m_name.isEmpty()) return Failure(error, QStringLiteral("the name is empty"));
+    return ExitCode::kOk;
+}
+
+ExitCode CCliCommands::CheckSaveEffect(QString* error) {
+    const QStringList& args = m_options.args;
+    if (args.size() != 3 || (args[0] != QLatin1String("card") && args[0] != QLatin1String("my"))) {
+        return Usage(error, QStringLiteral("save-effect needs card|my SLOT NAME"));
+    }
+    m_cardSlot = args[0] == QLatin1String("card");
+    int slot = 0;
+    if (!ParseInt(args[1], &slot)) return Usage(error, QStringLiteral("not a number: %1").arg(args[1]));
+    if (slot < 0 || slot > (m_cardSlot ? 2 : 11)) {
+        return Failure(error, QStringLiteral("slot %1 is outside 0-%2").arg(slot).arg(m_cardSlot ? 2 : 11));
+    }
+    m_numbers.push_back(slot);
+    m_name = args[2];
+    if (m_name.isEmpty()) return Failure(error, QStringLiteral("the name is empty"));
+    return ExitCode::kOk;
 }
 
 void CCliCommands::Print(const QString& text, const QJsonValue& json) const {
@@ -314,7 +326,7 @@ ExitCode CCliCommands::Set(CWorkSpace& ws, QString* error) {
 ExitCode CCliCommands::SaveEffect(CWorkSpace& ws, QString* error) {
     const int slot = m_numbers[0];
     if (!m_cardSlot) {
-        return Done(ws, ws.SaveCustomEffect(int(CWorkSpace::EffectKind::kMine), slot, m_name),
+        return Done(ws, ws.SaveCustomEffect(CWorkSpace::EffectKind::kMine, slot, m_name),
                     QStringLiteral("保存音效失败"), error);
     }
     return Done(ws, ws.SaveEffectToCard(slot, m_name), QStringLiteral("保存到设备失败"), error);

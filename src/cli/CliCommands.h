@@ -32,7 +32,11 @@ class CCliCommands {
     ExitCode RunRemote(CRemoteClient& client, QString* error);
 
   private:
+    ExitCode CheckGet(QString* error);
     ExitCode CheckSet(QString* error);
+    ExitCode CheckEffectNumber(QString* error);
+    ExitCode CheckSavePreset(QString* error);
+    ExitCode CheckSaveEffect(QString* error);
     ExitCode CheckIndexes(int count, QString* error);
     ExitCode Info(CCliSession& session, QString* error);
     ExitCode Get(CWorkSpace& ws, const std::vector<int>& ids);

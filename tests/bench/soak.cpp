@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
             ws->UseMyCustomEffect(int(rng.bounded(12)));
         } else if (roll < 900) {  // saving, so the settings file is rewritten all along
             if (rng.bounded(2)) {
-                ws->SaveCustomEffect(1, int(rng.bounded(12)), QStringLiteral("soak %1").arg(actions));
+                ws->SaveCustomEffect(k9::CWorkSpace::EffectKind::kMine, int(rng.bounded(12)),
+                                     QStringLiteral("soak %1").arg(actions));
             } else {
                 ws->SaveCustomPreset(QStringLiteral("soak %1").arg(actions), 1 + int(rng.bounded(3)),
                                      int(rng.bounded(4)));

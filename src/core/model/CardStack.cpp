@@ -45,4 +45,15 @@ CCardStack::~CCardStack() {
 
 ICommDeviceMgmt* CCardStack::DeviceMgmt() const { return m_builder->GetDeviceMgmt(); }
 
+bool CCardStack::QueryDeviceInfo(QObject* context, DeviceInfoDone done) {
+    ICommDeviceMgmt* mgmt = DeviceMgmt();
+    if (mgmt == nullptr || !mgmt->IsConnected()) return false;
+    auto reply = std::make_shared<DeviceInfoReply>();
+    CNvAudioProtocol* protocol = m_protocol.get();
+    auto query = [protocol, reply] { return protocol->QueryDeviceInfo(reply->data()); };
+    if (m_worker && m_worker->Post(query, context, [reply, done](bool ok) { done(ok, *reply); })) return true;
+    done(query(), *reply);
+    return true;
+}
+
 }  // namespace k9

@@ -11,7 +11,12 @@
 // UI thread (or k9ctl's main thread) only, like the workspace it holds.
 
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace k9 {
 
@@ -50,6 +55,13 @@ class CCardStack {
     CCardWorker* CardWorker() const { return m_worker.get(); }
     // Null when the device manager could not be created.
     ICommDeviceMgmt* DeviceMgmt() const;
+
+    using DeviceInfoReply = std::array<uint8_t, 64>;
+    using DeviceInfoDone = std::function<void(bool ok, const DeviceInfoReply& reply)>;
+    // The device-information query (0x92). With a card worker it runs there and `done` comes later
+    // on the thread of `context` (not at all when the context is gone); without one it runs now.
+    // False (done not called) when no card is connected.
+    bool QueryDeviceInfo(QObject* context, DeviceInfoDone done);
 
   private:
     std::unique_ptr<CNvAudioProtocol> m_protocol;

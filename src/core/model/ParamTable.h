@@ -39,35 +39,19 @@ enum ParamId : int {
     kParamReverb = 35,
 };
 
-// The kind of control that shows a parameter.
-enum class ControlKind : int {
-    kSlider = 0,
-    kCombo = 1,
-    kCheck = 2,
-    kSwitch = 3,
-    kRadio = 4,
-    kValueText = 5,
-    kPushButton = 6,
-    kUnbound = 7,
-    kBoundText = 8,
-    kSlider2 = 9,
-};
-
 // One row of the definition table. Texts are UTF-8 string literals with static lifetime.
 struct ParamDef {
     uint32_t id;
     const char* name;
-    ControlKind kind;
     int32_t minRaw;
     int32_t maxRaw;
     float scale;
     const char* format;   // printf-style, exactly one conversion ("%d" or "%0.1f")
     const char* options;  // labels separated by "[#]"; empty when not a choice
     int32_t initial;
-    uint32_t effect;    // non-zero: part of an effect (sent with 0x96, saved in effects)
-    uint32_t refresh;   // non-zero: rewritten on the control by RefreshControls
+    bool effect;        // part of an effect (sent with 0x96, saved in effects)
+    bool refresh;       // named again by RefreshControls
     uint32_t wireType;  // high nibble of a triple's middle byte
-    uint32_t combined;  // 0 in every row
     int32_t offset;     // display = offset + raw * scale
 };
 

@@ -106,15 +106,15 @@ bool CWorkSpace::IsReady() const { return m_mgmt != nullptr && m_synchronised &&
 void CWorkSpace::OnDeviceChanged(bool removed) {
     if (removed) {
         m_synchronised = false;
+        ++m_linkGeneration;
         Q_EMIT CardChanged();
-    } else {
-        ReadDeviceState();
+    } else if (StartStateRead() == StateRead::kPosted) {
+        return;  // the answer raises the event
     }
     FireQueued(std::make_unique<EventDeviceChanged>());
 }
 
-bool CWorkSpace::SendSession(bool open, uint8_t* reply, int timeoutMs) {
-    ICommDeviceMgmt* mgmt = open ? m_mgmt : (m_protocol ? m_protocol->GetDeviceMgmt() : nullptr);
+bool CWorkSpace::SendSession(ICommDeviceMgmt* mgmt, bool open, uint8_t* reply, int timeoutMs) {
     if (mgmt == nullptr) return false;
     Frame frame{};
     frame[kCmdOffset] = CMD_SESSION;
@@ -122,21 +122,50 @@ bool CWorkSpace::SendSession(bool open, uint8_t* reply, int timeoutMs) {
     return mgmt->SendAndReceive(frame.data(), reply, kSessionAttempts, timeoutMs);
 }
 
-bool CWorkSpace::ReadDeviceState() {
-    ICommDeviceMgmt* appMgmt = m_deviceMgmtSource ? m_deviceMgmtSource() : nullptr;
-    if (appMgmt == nullptr) return false;
-    if (m_mgmt == nullptr) m_mgmt = appMgmt;
-    if (!m_mgmt->IsConnected()) return false;
+bool CWorkSpace::IsCardDevice() const {
     ICommunicateDevice* device = m_mgmt->GetDevice();
     uint16_t vendor = 0, product = 0;
-    if (device == nullptr || !ParseVidPid(device->GetDevicePath(), &vendor, &product) ||
-        vendor != kK9VendorId || product != kK9ProductId) {
+    return device != nullptr && ParseVidPid(device->GetDevicePath(), &vendor, &product) &&
+           vendor == kK9VendorId && product == kK9ProductId;
+}
+
+bool CWorkSpace::ReadDeviceState() { return StartStateRead() != StateRead::kFailed; }
+
+CWorkSpace::StateRead CWorkSpace::StartStateRead() {
+    ICommDeviceMgmt* appMgmt = m_deviceMgmtSource ? m_deviceMgmtSource() : nullptr;
+    if (appMgmt == nullptr) return StateRead::kFailed;
+    if (m_mgmt == nullptr) m_mgmt = appMgmt;
+    if (!m_mgmt->IsConnected()) return StateRead::kFailed;
+    if (!IsCardDevice()) {
         K9_FAIL("the connected device is not the card");
-        return false;
+        return StateRead::kFailed;
     }
     m_session = true;
+    if (m_worker != nullptr && PostStateRead()) return StateRead::kPosted;
     Frame reply{};
-    if (!SendSession(true, reply.data(), kReadStateTimeoutMs)) {
+    const bool answered = SendSession(m_mgmt, true, reply.data(), kReadStateTimeoutMs);
+    return TakeStateReply(answered, reply.data()) ? StateRead::kDone : StateRead::kFailed;
+}
+
+bool CWorkSpace::PostStateRead() {
+    auto reply = std::make_shared<Frame>();
+    ICommDeviceMgmt* mgmt = m_mgmt;
+    const unsigned generation = m_linkGeneration;
+    const bool posted = m_worker->Post(
+        [mgmt, reply] { return SendSession(mgmt, true, reply->data(), kReadStateTimeoutMs); }, this,
+        [this, reply, generation](bool answered) {
+            --m_sessionRequests;
+            // A removal or a close came after the request: the link it describes is gone.
+            if (generation != m_linkGeneration) return;
+            Q_EMIT StateAnswered(TakeStateReply(answered, reply->data()));
+            FireQueued(std::make_unique<EventDeviceChanged>());
+        });
+    if (posted) ++m_sessionRequests;
+    return posted;
+}
+
+bool CWorkSpace::TakeStateReply(bool answered, const uint8_t* reply) {
+    if (!answered) {
         K9_FAIL("the card did not answer the session request");
         return false;
     }
@@ -145,7 +174,7 @@ bool CWorkSpace::ReadDeviceState() {
         return false;
     }
     m_synchronised = true;
-    ApplyFullState(reply.data());
+    ApplyFullState(reply);
     Q_EMIT CardChanged();
     return true;
 }
@@ -177,8 +206,39 @@ bool CWorkSpace::CloseSession() {
         K9_FAIL("the current effect was not saved");
     }
     m_synchronised = false;
+    ++m_linkGeneration;
+    ICommDeviceMgmt* mgmt = m_protocol ? m_protocol->GetDeviceMgmt() : nullptr;
+    if (mgmt == nullptr) return false;
+    if (m_worker != nullptr && PostSessionClose(mgmt)) return true;
     Frame reply{};
-    return SendSession(false, reply.data(), kCloseSessionTimeoutMs);
+    return SendSession(mgmt, false, reply.data(), kCloseSessionTimeoutMs);
+}
+
+bool CWorkSpace::PostSessionClose(ICommDeviceMgmt* mgmt) {
+    const bool posted = m_worker->Post(
+        [mgmt] {
+            Frame reply{};
+            return SendSession(mgmt, false, reply.data(), kCloseSessionTimeoutMs);
+        },
+        this,
+        [this](bool answered) {
+            --m_sessionRequests;
+            if (!answered) K9_TRACE("the card did not answer the end of the session");
+            Q_EMIT SessionClosed(answered);
+        },
+        CCardWorker::AtStop::kRun);
+    if (posted) ++m_sessionRequests;
+    return posted;
+}
+
+bool CWorkSpace::EndSession() {
+    if (IsReady() && !m_pending.empty()) {
+        m_flushTimer.stop();
+        if (!SendPending(kTargetRunning, true)) K9_FAIL("the last changes did not reach the card");
+    }
+    const bool closed = CloseSession();
+    if (!closed) K9_TRACE("the card did not answer the end of the session");
+    return closed;
 }
 
 void CWorkSpace::OnRecvDataEvent(const EventRecvData& event) {
@@ -456,7 +516,7 @@ void CWorkSpace::FlushRunning() {
     SendPending(kTargetRunning);
 }
 
-bool CWorkSpace::SendPending(int target) {
+bool CWorkSpace::SendPending(int target, bool runAtStop) {
     if (m_worker == nullptr) return FlushPending(target);
     if (m_pending.empty()) return true;
     if (m_protocol == nullptr) return false;
@@ -469,7 +529,8 @@ bool CWorkSpace::SendPending(int target) {
             SendPlan(*protocol, *plan);
             return plan->plainSent && plan->effectSent;
         },
-        this, [this, plan, target](bool) { OnFlushDone(*plan, target); });
+        this, [this, plan, target](bool) { OnFlushDone(*plan, target); },
+        runAtStop ? CCardWorker::AtStop::kRun : CCardWorker::AtStop::kDrop);
     if (!posted) return FlushPending(target);
     ++m_flushesInFlight;
     return true;

@@ -98,16 +98,26 @@ class CWorkSpace : public QObject {
     bool IsSynchronised() const { return m_synchronised; }
     bool HasSession() const { return m_session; }
     // After a removal (clears the synchronised flag) or an arrival (reads the state); then
-    // EventDeviceChanged (queued).
+    // EventDeviceChanged (queued; with a card worker once the state read has been answered).
     void OnDeviceChanged(bool removed);
     // Opens the session (0x90, 3 × 1000 ms) and applies the card's state. True when synchronised.
+    // With a card worker the request is posted and true means posted: StateAnswered tells the outcome
+    // and EventDeviceChanged (queued) follows it, so the views look at the link again.
     bool ReadDeviceState();
+    // Session requests (open or close) posted to the card worker and not answered yet.
+    bool IsSessionRequestInFlight() const { return m_sessionRequests > 0; }
     // Applies a 0x91 reply: the effect number selects a card effect (numbers above 9 read as 8),
     // the other values are stored and shown; then the two +10 dB switches are set to 0.
     void ApplyFullState(const uint8_t* reply);
     // Saves the current state to "LastStatus"/"CurrentEffect", clears the synchronised flag and
-    // closes the session (0x90 with byte 4 = 0, 3 × 500 ms). True when the card answered.
+    // closes the session (0x90 with byte 4 = 0, 3 × 500 ms). True when the card answered; with a
+    // card worker true once posted, and SessionClosed tells the answer. A posted close still
+    // reaches the card when the worker stops right after.
     bool CloseSession();
+    // The end of the window's or the system's session: the changes still waiting for the throttled
+    // write go out first (they would be lost with the session), then CloseSession. With a card
+    // worker both are posted in that order and nothing waits.
+    bool EndSession();
     // The EventRecvData handler: 0x9E (values changed on the card) and 0x1F (levels).
     void OnRecvDataEvent(const EventRecvData& event);
 
@@ -167,7 +177,7 @@ class CWorkSpace : public QObject {
     bool ApplyGroupFromEffect(int effect, int group);
     bool ApplyGroupFromStore(int group, const QString& key);
     bool SaveCustomPreset(const QString& name, int group, int slot);
-    bool SaveCustomEffect(int kind, int slot, const QString& name);
+    bool SaveCustomEffect(EffectKind kind, int slot, const QString& name);
     void ResetCardCustomEffect(int n);
 
     // --- effect files -------------------------------------------------------------------------
@@ -210,6 +220,10 @@ class CWorkSpace : public QObject {
     void StateChanged(k9::ChangeSource source, const k9::EffectRecord& before);
     // A card was removed, or a card's state was read for a new session.
     void CardChanged();
+    // A state read that ran on the card worker has been answered and applied (ok: synchronised).
+    void StateAnswered(bool ok);
+    // A session close that ran on the card worker has been answered (or has timed out).
+    void SessionClosed(bool ok);
 
   private:
     // Open while one batch of changes is applied; the outermost one publishes the notice.
@@ -246,7 +260,7 @@ class CWorkSpace : public QObject {
     // The throttled flush to the running effect: on the card worker when there is one.
     void FlushRunning();
     // FlushPending on the card worker when there is one (true: posted), else on this thread.
-    bool SendPending(int target);
+    bool SendPending(int target, bool runAtStop = false);
     void OnFlushDone(const FlushPlan& plan, int target);
     void PublishChanges();
     void LoadSettings();
@@ -256,7 +270,14 @@ class CWorkSpace : public QObject {
     void StoreValue(int id, int value);
     void ClearPendingEffectParams();
     void QueueEffectParams(const EffectRecord& record);
-    bool SendSession(bool open, uint8_t* reply, int timeoutMs);
+    static bool SendSession(ICommDeviceMgmt* mgmt, bool open, uint8_t* reply, int timeoutMs);
+    bool IsCardDevice() const;
+    // Takes the card's answer to the session request (`answered`: it came).
+    bool TakeStateReply(bool answered, const uint8_t* reply);
+    enum class StateRead { kFailed, kDone, kPosted };
+    StateRead StartStateRead();
+    bool PostStateRead();
+    bool PostSessionClose(ICommDeviceMgmt* mgmt);
     void FireSync(EventArgs& event);
     void FireQueued(std::unique_ptr<EventArgs> event);
     bool IsEffectParam(int id) const { return m_defs[size_t(id)].effect != 0; }
@@ -293,6 +314,8 @@ class CWorkSpace : public QObject {
     ChangeSource m_batchSource = ChangeSource::kUser;
     EffectRecord m_batchBefore;  // the current state when the outermost batch opened
 
+    int m_sessionRequests = 0;      // session requests on the worker
+    unsigned m_linkGeneration = 0;  // counts removals and closes: older state answers are stale
     bool m_session = false;
     bool m_synchronised = false;
     EffectFileHeader m_effectFileHeader;

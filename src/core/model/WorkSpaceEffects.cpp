@@ -140,7 +140,7 @@ bool CWorkSpace::SaveCustomPreset(const QString& name, int group, int slot) {
     return WriteRecord(m_settings, kCustomPreset, QStringLiteral("%1_%2").arg(group).arg(slot), preset);
 }
 
-bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
+bool CWorkSpace::SaveCustomEffect(EffectKind kind, int slot, const QString& name) {
     if (name.isEmpty()) return false;
     EffectRecord record = m_current;
     record.SetName(name);
@@ -148,14 +148,14 @@ bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
     record.empty = 0;
     const bool fromFile = m_current.fileFlag != 0;
     const int derived = kEffectBit + Value(kParamEffectNumber) % 16;
-    if (kind == int(EffectKind::kCard)) {
+    if (kind == EffectKind::kCard) {
         if (slot < 0 || slot > 2) return false;
         record.values[kParamEffectNumber] = fromFile ? kFileCardEffectBase + slot : derived;
         record.slot = slot;
         m_cardEffects[size_t(kFirstCardCustomEffect + slot)] = record;
         return WriteRecord(m_settings, kDeviceCustomEffect, QString::number(slot), record);
     }
-    if (kind == int(EffectKind::kMine)) {
+    if (kind == EffectKind::kMine) {
         if (slot < 0 || slot >= kMyEffectCount) return false;
         record.values[kParamEffectNumber] = fromFile ? kFileMyEffectBase + slot : derived;
         record.slot = slot + 3;
@@ -166,7 +166,7 @@ bool CWorkSpace::SaveCustomEffect(int kind, int slot, const QString& name) {
 }
 
 bool CWorkSpace::SaveEffectToCard(int slot, const QString& name) {
-    if (!SaveCustomEffect(int(EffectKind::kCard), slot, name)) return false;
+    if (!SaveCustomEffect(EffectKind::kCard, slot, name)) return false;
     EffectRecord record = m_cardEffects[size_t(kFirstCardCustomEffect + slot)];
     // The card keeps only effects marked as made on the computer.
     if (record.values[kParamEffectNumber] < kEffectBit) record.values[kParamEffectNumber] |= kEffectBit;

@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/base/AppBase.h"
@@ -75,9 +76,11 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     bool IsCardConnected() const;
     // The workspace holds the card's state (the pages may be used).
     bool IsCardReady() const;
-    // Device information (command 0x92): 64 bytes into reply; false when not answered.
-    bool QueryDeviceInfo(unsigned char* reply);
-    // Saves the current state and closes the card session (the main window's destroy path).
+    // Device information (command 0x92) on the card worker: `done` gets the 64-byte reply later on
+    // the thread of `context` (ok false: not answered). False (nothing asked) without a card.
+    bool QueryDeviceInfo(QObject* context, std::function<void(bool ok, const unsigned char* reply)> done);
+    // Sends what is still pending, saves the current state and closes the card session (the main
+    // window's destroy path). Nothing waits for the card.
     void CloseCardSession();
     // The main window that receives the workspace's events and the upload progress (null: none).
     void AttachMainWindow(QObject* window);

@@ -89,18 +89,17 @@ bool CMainApp::IsCardConnected() const { return m_deviceMgr && m_deviceMgr->IsCo
 
 bool CMainApp::IsCardReady() const { return m_card && m_card->WorkSpace().IsReady(); }
 
-bool CMainApp::QueryDeviceInfo(unsigned char* reply) {
-    return m_card && IsCardConnected() && m_card->Protocol().QueryDeviceInfo(reply);
+bool CMainApp::QueryDeviceInfo(QObject* context,
+                               std::function<void(bool ok, const unsigned char* reply)> done) {
+    if (!m_card || !IsCardConnected()) return false;
+    return m_card->QueryDeviceInfo(
+        context, [done = std::move(done)](bool ok, const CCardStack::DeviceInfoReply& reply) {
+            done(ok, reply.data());
+        });
 }
 
 void CMainApp::CloseCardSession() {
-    if (!m_card) return;
-    CWorkSpace& ws = m_card->WorkSpace();
-    // Changes still waiting for the throttled flush would be lost with the session.
-    if (ws.IsReady() && !ws.PendingChanges().empty() && !ws.FlushPending()) {
-        K9_FAIL("the last changes did not reach the card");
-    }
-    if (!ws.CloseSession()) K9_TRACE("the card did not answer the end of the session");
+    if (m_card) m_card->WorkSpace().EndSession();
 }
 
 void CMainApp::AttachMainWindow(QObject* window) {

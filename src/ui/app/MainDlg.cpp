@@ -228,10 +228,14 @@ void CMainDlg::ShowDeviceInfo() {
         AppMessageBox(this, QCoreApplication::translate("mainWindow", "未连接设备！"));
         return;
     }
-    unsigned char reply[64] = {};
-    const bool ok = m_app.QueryDeviceInfo(reply);
-    CDlgDeviceInfo dlg(DeviceInfoText(ok ? reply : nullptr), this);
-    dlg.exec();
+    // The dialog opens with the card's answer; the window stays live while it is awaited.
+    if (m_deviceInfoAsked) return;
+    m_deviceInfoAsked = m_app.QueryDeviceInfo(this, [this](bool ok, const unsigned char* reply) {
+        m_deviceInfoAsked = false;
+        CDlgDeviceInfo dlg(DeviceInfoText(ok ? reply : nullptr), this);
+        dlg.exec();
+    });
+    if (!m_deviceInfoAsked) AppMessageBox(this, QCoreApplication::translate("mainWindow", "未连接设备！"));
 }
 
 void CMainDlg::CheckForUpdates() {

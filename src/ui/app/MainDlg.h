@@ -107,6 +107,7 @@ class CMainDlg : public QWidget {
     bool m_topmost = false;
     bool m_destroyed = false;
     bool m_painted = false;
+    bool m_deviceInfoAsked = false;  // the device-information query is on its way
     bool m_rounded = true;  // translucent corners (a compositor is there)
     bool m_dragging = false;
     QPoint m_dragOffset;

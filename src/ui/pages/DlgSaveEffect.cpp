@@ -50,7 +50,7 @@ void CDlgSaveEffect::OnOK() {
     const int slot = card ? index : index - kCardSlots;
     // A card slot is written into the card as well, so the card's knob finds it there.
     const bool saved = card ? m_workSpace->SaveEffectToCard(slot, name)
-                            : m_workSpace->SaveCustomEffect(int(CWorkSpace::EffectKind::kMine), slot, name);
+                            : m_workSpace->SaveCustomEffect(CWorkSpace::EffectKind::kMine, slot, name);
     if (!saved) {
         K9_FAIL("cannot save the effect into %s slot %d", card ? "card" : "my-effect", slot);
         AppMessageBox(this, tr("保存失败！"));

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/model/ParamTable.h"
+#include "ui/pages/ControlKind.h"
 
 namespace k9 {
 
@@ -62,7 +63,7 @@ void BindEffectPage(TBinder& binder) {
             continue;
         }
         binder.Bind(b.param, -1, b.control, b.text, b.extra);
-        if (b.text != 0) binder.Bind(b.param, int(ControlKind::kBoundText), b.text, b.control);
+        if (b.text != 0) binder.Bind(b.param, ControlKind::kBoundText, b.text, b.control);
     }
 }
 

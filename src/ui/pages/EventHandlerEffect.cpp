@@ -13,9 +13,9 @@
 #include "core/model/WorkSpace.h"
 #include "ui/controls/CTipWnd.h"
 #include "ui/controls/ControlUtil.h"
-#include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/NvProgressEX1.h"
 #include "ui/controls/SMoveThumb.h"
+#include "ui/controls/eq/NvEQ.h"
 #include "ui/pages/EffectPageBindings.h"
 #include "ui/pages/ICloudEffectList.h"
 #include "ui/pages/IEffectHotkeys.h"
@@ -147,6 +147,12 @@ void CEventHandlerEffect::CollectWindows() {
 }
 
 void CEventHandlerEffect::ConnectControls() {
+    ConnectEffectButtons();
+    ConnectPresetButtons();
+    ConnectPageControls();
+}
+
+void CEventHandlerEffect::ConnectEffectButtons() {
     for (int i = 0; i < kEffectButtonCount; ++i) {
         QAbstractButton* b = m_effectButtons[size_t(i)];
         if (!b) continue;
@@ -164,6 +170,9 @@ void CEventHandlerEffect::ConnectControls() {
             });
         }
     }
+}
+
+void CEventHandlerEffect::ConnectPresetButtons() {
     auto onClick = [this](int id, auto handler) {
         if (QAbstractButton* b = ButtonById(id)) {
             connect(b, &QAbstractButton::clicked, this, [this, b, id, handler] {
@@ -182,6 +191,17 @@ void CEventHandlerEffect::ConnectControls() {
         onClick(kSavePresetBase + g, &CEventHandlerEffect::SavePreset);
         onClick(kRestorePresetBase + g, &CEventHandlerEffect::RestorePresetGroup);
     }
+    for (QAbstractButton* b : m_customPresetButtons) {
+        if (!b) continue;
+        // No preset menu exists: the button is only remembered.
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this,
+                [this, b] { m_menuPresetId = ui::ControlId(b); });
+    }
+}
+
+// The save button, the original-sound switch, the cloud list's retry, the tabs and the reverb view.
+void CEventHandlerEffect::ConnectPageControls() {
     if (QAbstractButton* b = ButtonById(kSaveEffectButton)) {
         connect(b, &QAbstractButton::clicked, this, [this] { SaveCurrentEffect(); });
     }
@@ -198,13 +218,6 @@ void CEventHandlerEffect::ConnectControls() {
             SetVisible("wnd_cloud_eff_refresh", false);
             if (m_cloudList->StartListDownload()) SetVisible("ani_fetch_cloud_eff", true);
         });
-    }
-    for (QAbstractButton* b : m_customPresetButtons) {
-        if (!b) continue;
-        // No preset menu exists: the button is only remembered.
-        b->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(b, &QWidget::customContextMenuRequested, this,
-                [this, b] { m_menuPresetId = ui::ControlId(b); });
     }
     for (int id : {kTabEffects, kTabEffectLists, kTabReverbPitch}) {
         if (QTabWidget* tab = Tab(id)) {

@@ -131,6 +131,9 @@ class CEventHandlerEffect : public QObject {
   private:
     void Subscribe();
     void ConnectControls();
+    void ConnectEffectButtons();
+    void ConnectPresetButtons();
+    void ConnectPageControls();
     void CollectWindows();
     void ConfigureEqEditor();
     void EnableControls();
@@ -188,7 +191,6 @@ class CEventHandlerEffect : public QObject {
     IEffectTree* m_cloudTree = nullptr;
     IEffectHotkeys* m_hotkeys = nullptr;
     ICloudEffectList* m_cloudList = nullptr;
-    std::vector<QMetaObject::Connection> m_connections;
     CTuningHistory* m_history = nullptr;
     QString m_titleName;  // the name the title shows, kept for the mark
 };

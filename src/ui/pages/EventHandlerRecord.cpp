@@ -445,12 +445,7 @@ void CEventHandlerRecord::StopEverything() {
 }
 
 void CEventHandlerRecord::CloseCardSession() {
-    CWorkSpace* ws = m_links.workSpace;
-    if (!ws) return;
-    if (ws->IsReady() && !ws->PendingChanges().empty() && !ws->FlushPending()) {
-        K9_FAIL("the last changes did not reach the card");
-    }
-    if (!ws->CloseSession()) K9_TRACE("the card did not answer the end of the session");
+    if (CWorkSpace* ws = m_links.workSpace) ws->EndSession();
 }
 
 void CEventHandlerRecord::OnPowerSuspend() {
@@ -464,9 +459,11 @@ void CEventHandlerRecord::OnPowerSuspend() {
 void CEventHandlerRecord::OnPowerResume() {
     K9_TRACE("resumed: reading the card again");
     EnterIdle();
-    if (m_links.workSpace && !m_links.workSpace->ReadDeviceState())
-        K9_FAIL("the card did not answer after resume");
-    NotifyCenter::Instance().FireAsync(std::make_unique<EventDeviceChanged>());
+    CWorkSpace* ws = m_links.workSpace;
+    if (ws && !ws->ReadDeviceState()) K9_FAIL("the card did not answer after resume");
+    // A read on the card worker raises the event itself once the card has answered.
+    if (!ws || !ws->IsSessionRequestInFlight())
+        NotifyCenter::Instance().FireAsync(std::make_unique<EventDeviceChanged>());
 }
 
 void CEventHandlerRecord::OnQueryEndSession() {
@@ -477,7 +474,17 @@ void CEventHandlerRecord::OnQueryEndSession() {
     m_session.ReleasePlayer();
     EnterIdle();
     CloseCardSession();
-    if (m_links.disconnectCard) m_links.disconnectCard();
+    if (!m_links.disconnectCard) return;
+    CWorkSpace* ws = m_links.workSpace;
+    if (ws && ws->IsSessionRequestInFlight()) {
+        // The close is on the card worker: the link goes once it has been answered (at exit the
+        // card stack runs it before it disconnects).
+        connect(
+            ws, &CWorkSpace::SessionClosed, this, [this] { m_links.disconnectCard(); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    m_links.disconnectCard();
 }
 
 }  // namespace k9

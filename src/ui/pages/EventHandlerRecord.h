@@ -127,7 +127,6 @@ class CEventHandlerRecord : public QObject {
     QPointer<ui::NvSlider> m_slider;
     QPointer<ui::NvProgressEX> m_meter;
     QPointer<QWidget> m_loading, m_overlay;
-    QString m_lastRecordTime;
     State m_state = State::kIdle;
     bool m_sessionEnded = false;
     QTimer m_timerRecordTime, m_timerPlayTime, m_timerRecordLevel, m_timerPlayLevel;

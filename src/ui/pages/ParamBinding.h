@@ -8,23 +8,22 @@
 #include <QWidget>
 
 #include "core/model/ParamConvert.h"
+#include "ui/pages/ControlKind.h"
 
 namespace k9 {
 
 struct ParamBinding {
     int controlId = 0;
     int paramId = 0;
-    int kind = 0;                   // ControlKind as a number: the kind asked for when binding
-    const ParamDef* def = nullptr;  // the parameter's definition; null only for the empty binding
-    QPointer<QWidget> control;      // found when the binding is set up; null until then
-    int partnerId = 0;              // 0 = none
-    int extraId = 0;                // 0 = none
+    ControlKind kind = ControlKind::kSlider;  // the kind asked for when binding
+    const ParamDef* def = nullptr;            // the parameter's definition; null only for the empty binding
+    QPointer<QWidget> control;                // found when the binding is set up; null until then
+    int partnerId = 0;                        // 0 = none
+    int extraId = 0;                          // 0 = none
 
-    bool IsText() const {
-        return kind == int(ControlKind::kValueText) || kind == int(ControlKind::kBoundText);
-    }
-    bool IsSlider() const { return kind == int(ControlKind::kSlider) || kind == int(ControlKind::kSlider2); }
-    bool IsSwitch() const { return kind == int(ControlKind::kCheck) || kind == int(ControlKind::kSwitch); }
+    bool IsText() const { return kind == ControlKind::kValueText || kind == ControlKind::kBoundText; }
+    bool IsSlider() const { return kind == ControlKind::kSlider || kind == ControlKind::kSlider2; }
+    bool IsSwitch() const { return kind == ControlKind::kCheck || kind == ControlKind::kSwitch; }
     // display = offset + raw × scale in the single precision of the table.
     float Display(int raw) const { return def ? DisplayValue(*def, raw) : float(raw); }
     int MinRaw() const { return def ? def->minRaw : 0; }

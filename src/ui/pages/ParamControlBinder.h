@@ -59,11 +59,15 @@ class CParamControlBinder {
     void SetRoot(QWidget* root) { m_root = root; }
     void SetParamDefs(std::span<const ParamDef> defs) { m_defs = defs; }
 
-    // Builds the binding of `controlId` from the definition of `paramId` (kind −1 = the
-    // definition's kind), replacing an earlier binding of that control, sets the control up
-    // (InitControl) and makes it the parameter's control. False, with a log line, when the
-    // parameter has no definition.
-    bool Bind(int paramId, int kind, int controlId, int partnerId = 0, int extraId = 0);
+    // Builds the binding of `controlId` from the definition of `paramId`, shown as `kind`,
+    // replacing an earlier binding of that control, sets the control up (InitControl) and makes it
+    // the parameter's control. False, with a log line, when the parameter has no definition.
+    bool Bind(int paramId, ControlKind kind, int controlId, int partnerId = 0, int extraId = 0);
+    // The same with the kind as the layouts number it; −1: the parameter's default kind.
+    bool Bind(int paramId, int kind, int controlId, int partnerId = 0, int extraId = 0) {
+        return Bind(paramId, kind < 0 ? DefaultControlKind(paramId) : ControlKind(kind), controlId, partnerId,
+                    extraId);
+    }
 
     // Finds the control of the binding in the root window, connects to it and shows the binding's
     // initial value. Events the control raises meanwhile are ignored. Nothing when it is missing.
@@ -154,7 +158,8 @@ class CParamControlBinder {
 };
 
 template <class TWorkSpace>
-bool CParamControlBinder<TWorkSpace>::Bind(int paramId, int kind, int controlId, int partnerId, int extraId) {
+bool CParamControlBinder<TWorkSpace>::Bind(int paramId, ControlKind kind, int controlId, int partnerId,
+                                           int extraId) {
     const ParamDef* def = Def(paramId);
     if (!def) {
         K9_FAIL("no definition for parameter %d (control %d)", paramId, controlId);
@@ -163,7 +168,7 @@ bool CParamControlBinder<TWorkSpace>::Bind(int paramId, int kind, int controlId,
     ParamBinding b;
     b.controlId = controlId;
     b.paramId = paramId;
-    b.kind = kind < 0 ? int(def->kind) : kind;
+    b.kind = kind;
     b.def = def;
     b.partnerId = partnerId;
     b.extraId = extraId;
@@ -187,7 +192,7 @@ void CParamControlBinder<TWorkSpace>::InitControl(ParamBinding& b) {
     b.control = w;
     HookControl(b.controlId, w);
     const int value = b.Initial();
-    switch (ControlKind(b.kind)) {
+    switch (b.kind) {
         case ControlKind::kSlider:
         case ControlKind::kSlider2:
             if (binder_widgets::IsSlider(w)) {
@@ -243,7 +248,7 @@ void CParamControlBinder<TWorkSpace>::SetControl(const ParamBinding& b, int raw,
     QWidget* w = b.control;
     if (!w) return;
     Updating updating(m_updating);
-    switch (ControlKind(b.kind)) {
+    switch (b.kind) {
         case ControlKind::kSlider:
         case ControlKind::kSlider2:
             binder_widgets::SetSliderPos(w, raw);
@@ -278,7 +283,7 @@ void CParamControlBinder<TWorkSpace>::CheckRadioOption(const ParamBinding& b, in
     // rule holds whatever exclusivity the widgets have themselves.
     for (int id : ControlsOfParam(b.paramId)) {
         const ParamBinding* other = Binding(id);
-        if (id != target->controlId && other && other->kind == int(ControlKind::kRadio) && other->control) {
+        if (id != target->controlId && other && other->kind == ControlKind::kRadio && other->control) {
             binder_widgets::SetChecked(other->control, false);
         }
     }
@@ -299,9 +304,9 @@ bool CParamControlBinder<TWorkSpace>::HandleEvent(const BinderEvent& event) {
                 const bool checked = binder_widgets::IsChecked(event.sender);
                 // A state button whose owner sets the state reports the click before any change.
                 v = (binder_widgets::TogglesItself(event.sender) ? checked : !checked) ? 1 : 0;
-            } else if (b->kind == int(ControlKind::kRadio)) {
+            } else if (b->kind == ControlKind::kRadio) {
                 v = RadioOptionOf(b->controlId);
-            } else if (b->kind == int(ControlKind::kPushButton)) {
+            } else if (b->kind == ControlKind::kPushButton) {
                 v = 0;
             } else {
                 return false;
@@ -317,7 +322,7 @@ bool CParamControlBinder<TWorkSpace>::HandleEvent(const BinderEvent& event) {
     b->control = event.sender;
     OnUserChange(*b, v);
     // Switches and radio buttons show the value just taken, whether or not the click changed them.
-    if (b->IsSwitch() || b->kind == int(ControlKind::kRadio)) SetControl(*b, v, QString());
+    if (b->IsSwitch() || b->kind == ControlKind::kRadio) SetControl(*b, v, QString());
     return true;
 }
 
@@ -329,14 +334,14 @@ void CParamControlBinder<TWorkSpace>::OnUserChange(ParamBinding& b, int v) {
     if (!partner) return;
     QString text;
     if (!b.IsText() && partner->IsText()) text = FormatValue(*partner, double(b.Display(v))).second;
-    if (b.kind == int(ControlKind::kSlider) && b.extraId != 0 && partner->control) {
+    if (b.kind == ControlKind::kSlider && b.extraId != 0 && partner->control) {
         bool isNumber = false;
         const int shown = binder_widgets::Text(partner->control).toInt(&isNumber);
         const ParamBinding* extra = Binding(b.extraId);
         // The switch goes off only when the workspace took it off (a volume of 0 keeps the mute),
         // so the screen never shows what the model and the card do not hold.
-        if ((!isNumber || shown != v) && extra && extra->kind == int(ControlKind::kSwitch) &&
-            extra->control && binder_widgets::IsChecked(extra->control) && m_workSpace &&
+        if ((!isNumber || shown != v) && extra && extra->kind == ControlKind::kSwitch && extra->control &&
+            binder_widgets::IsChecked(extra->control) && m_workSpace &&
             m_workSpace->Value(extra->paramId) == 0) {
             Updating updating(m_updating);
             binder_widgets::SetChecked(extra->control, false);

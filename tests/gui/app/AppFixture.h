@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "core/base/ProfileFile.h"
-#include "ui/controls/AppMessageBox.h"
+#include "support/WaitFor.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
 #include "ui/app/WindowSwitcher.h"
-#include "support/WaitFor.h"
+#include "ui/controls/AppMessageBox.h"
 
 namespace k9test {
 
@@ -41,6 +41,8 @@ class AppFixture : public ::testing::Test {
         k9::SetAppMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
         ASSERT_TRUE(m_app->StartRun());
         ASSERT_TRUE(WaitFor([this] { return MainDlg() != nullptr; }));
+        // The card's state is read on the card worker; its answer comes through the event loop.
+        ASSERT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));
     }
 
     void TearDown() override {

@@ -81,6 +81,7 @@ TEST_F(AppFixture, ExitIsRefusedWhileSoundsAreLoading) {
     EXPECT_TRUE(m_app->HideWnd()->Exit());
     EXPECT_EQ(MainDlg(), nullptr);
     EXPECT_TRUE(m_app->IsQuitRequested());
+    WaitFor([this] { return SessionCloses(m_app->Simulator()) >= 1; });  // the close runs on the card worker
     EXPECT_EQ(SessionCloses(m_app->Simulator()), 1);  // the destroy path closed the session
 }
 
@@ -164,6 +165,7 @@ TEST_F(AppFixture, DeviceInfoDialogShowsTheCardsAnswer) {
     });
     poll.start();
     MainDlg()->OnCommand(k9::CMainDlg::kCmdDeviceInfo);
+    ASSERT_TRUE(WaitFor([&shown] { return !shown.isEmpty(); }));  // the dialog comes with the answer
     EXPECT_TRUE(shown.contains(QStringLiteral("固件版本：V2.3"))) << "[" << shown.toStdString() << "]";
     EXPECT_TRUE(shown.contains(QStringLiteral("设备类型：其他"))) << shown.toStdString();
     EXPECT_TRUE(m_messages.isEmpty());
@@ -186,7 +188,7 @@ TEST_F(AppFixture, PnpIgnoresOtherDevicesOtherPathsAndArrivalsWhileConnected) {
         true, QStringLiteral("/sys/devices/pci0000:00/usb1/1-3/1-3:1.3/0003:2B53:0085.0009/hidraw/hidraw7"));
     m_app->OnDevicePnp(false, open);
     EXPECT_TRUE(m_app->IsCardConnected());
-    EXPECT_TRUE(m_app->IsCardReady());
+    EXPECT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));  // the state read's answer
     EXPECT_EQ(m_app->DeviceBuilder()->GetCurrentPath(), open);
     EXPECT_EQ(m_app->Simulator()->FramesFromHost(0x90).size(), greetings);  // nothing was reopened
 }
@@ -204,7 +206,7 @@ TEST_F(AppFixture, RemovalClosesWaitsAndTellsTheWorkspaceThenArrivalReconnects) 
 
     m_app->OnDevicePnp(false, open);
     EXPECT_TRUE(m_app->IsCardConnected());
-    EXPECT_TRUE(m_app->IsCardReady());
+    EXPECT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));  // the state read's answer
     EXPECT_TRUE(WaitFor([overlay] { return !overlay->isVisible(); }));
 }
 
@@ -229,6 +231,7 @@ class CloseBtnOperation0Test : public AppFixture {
 TEST_F(CloseBtnOperation0Test, DestroyingTheWindowKeepsRunning) {
     m_app->Switcher().ReleaseAll();
     EXPECT_FALSE(m_app->IsQuitRequested());
+    WaitFor([this] { return SessionCloses(m_app->Simulator()) >= 1; });  // the close runs on the card worker
     EXPECT_EQ(SessionCloses(m_app->Simulator()), 1);
 }
 

@@ -58,7 +58,7 @@ TEST_F(EffectPage, InitialisationBindsTheTableAndShowsTheCard) {
     ASSERT_NE(b.Binding(8000), nullptr);
     EXPECT_EQ(b.Binding(8000)->partnerId, 6000);
     EXPECT_EQ(b.Binding(8000)->extraId, 7007);
-    EXPECT_EQ(b.Binding(6025)->kind, int(ControlKind::kBoundText));
+    EXPECT_EQ(b.Binding(6025)->kind, ControlKind::kBoundText);
     EXPECT_EQ(b.Binding(6025)->partnerId, 2025);
     EXPECT_TRUE(m_ws->HasViews());  // the page follows the change notices
     // The card starts on effect 0, "聊天", with equaliser band 1 at raw 142 (+2.2 dB).

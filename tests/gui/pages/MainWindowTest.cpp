@@ -11,10 +11,11 @@
 #include <algorithm>
 
 #include "gui/pages/PageRig.h"
+#include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
-#include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/SSliderBar.h"
+#include "ui/controls/eq/NvEQ.h"
 #include "ui/pages/DlgSaveEffect.h"
 #include "ui/pages/DlgSavePreset.h"
 
@@ -57,6 +58,7 @@ class MainWindow : public ::testing::Test {
         m_app->SetRemovalPauseMs(0);
         ASSERT_TRUE(m_app->StartRun());
         ASSERT_TRUE(WaitFor([this] { return m_app->MainDlg() != nullptr; }));
+        ASSERT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));  // the state read's answer
         QCoreApplication::processEvents();
         Sim()->ClearTraffic();
     }
@@ -259,6 +261,115 @@ TEST_F(MainWindow, EffectSwitchAndCardSaveDoNotWaitForTheCard) {
     EXPECT_TRUE(slotWritten);
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_TRUE(ws->IsReady());
+}
+
+// Measures how long the event loop goes without running a 10 ms timer, from Start() on.
+class LoopWatch {
+  public:
+    LoopWatch() {
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_worst = std::max(m_worst, m_clock.elapsed() - m_last);
+            m_last = m_clock.elapsed();
+        });
+    }
+    void Start() {
+        m_clock.start();
+        m_last = 0;
+        m_tick.start();
+    }
+    qint64 Elapsed() const { return m_clock.elapsed(); }
+    qint64 Worst() const { return m_worst; }
+
+  private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// The card stays silent for the device information, the end of the session (with a change still
+// waiting for its write) and the next state read: each call returns at once, the event loop keeps
+// ticking and the knob keeps turning while the card worker waits out the timeouts, and what the
+// screen shows comes with the outcome: the dialog with the product line only, the "no card"
+// overlay after the failed read, and "未连接设备！" once the card has gone.
+TEST_F(MainWindow, SessionAndDeviceInfoDoNotWaitForTheCard) {
+    constexpr qint64 kNeverGapMs = 500;
+    CWorkSpace* ws = m_app->WorkSpace();
+    auto* dlg = static_cast<CMainDlg*>(Window());
+    LoopWatch watch;
+    watch.Start();
+
+    // Device information: 0x92, three attempts of 300 ms.
+    QString info;
+    WhenModal<CDlgDeviceInfo>([&info](CDlgDeviceInfo* d) {
+        info = d->Info();
+        d->reject();
+    });
+    Sim()->DropReplies(1000);
+    dlg->OnCommand(CMainDlg::kCmdDeviceInfo);
+    EXPECT_LT(watch.Elapsed(), kNeverGapMs) << "the menu command waited for the card";
+    ASSERT_TRUE(WaitFor([&] { return !info.isEmpty(); }, 5000));
+    EXPECT_GE(watch.Elapsed(), 800);
+    EXPECT_EQ(info.trimmed(), CMainDlg::DeviceInfoText(nullptr).trimmed());  // the product line only
+
+    // End of the session with a change still waiting: its write (3 × 1500 ms), then the close
+    // (3 × 500 ms), both on the worker.
+    bool closed = false;
+    bool closeAnswered = true;
+    QObject::connect(ws, &CWorkSpace::SessionClosed, Window(), [&](bool ok) {
+        closed = true;
+        closeAnswered = ok;
+    });
+    ws->SuspendFlush(true);
+    UserMoves(8000, ws->Value(kParamMicVolume) == 2 ? 3 : 2);
+    ASSERT_EQ(ws->PendingChanges().count(kParamMicVolume), 1u);
+    const qint64 closeStart = watch.Elapsed();
+    m_app->CloseCardSession();
+    EXPECT_LT(watch.Elapsed() - closeStart, kNeverGapMs) << "closing the session waited for the card";
+    EXPECT_TRUE(ws->IsSessionRequestInFlight());
+    int turns = 0;
+    QTimer turner;
+    turner.setInterval(500);
+    QObject::connect(&turner, &QTimer::timeout, [&] { UserMoves(8000, 7 + turns++ % 3); });
+    turner.start();
+    ASSERT_TRUE(WaitFor([&] { return closed; }, 10000));
+    turner.stop();
+    EXPECT_FALSE(closeAnswered);
+    EXPECT_GE(watch.Elapsed() - closeStart, 5500);
+    EXPECT_GE(turns, 8);
+    EXPECT_EQ(Text(6000), QString::number(ws->Value(kParamMicVolume)));
+
+    // The next state read (3 × 1000 ms) fails: the overlay comes with its outcome.
+    bool read = false;
+    bool readOk = true;
+    QObject::connect(ws, &CWorkSpace::StateAnswered, Window(), [&](bool ok) {
+        read = true;
+        readOk = ok;
+    });
+    EXPECT_FALSE(Shown("forbid_device_conn_status"));
+    const qint64 readStart = watch.Elapsed();
+    ASSERT_TRUE(ws->ReadDeviceState());
+    EXPECT_LT(watch.Elapsed() - readStart, kNeverGapMs) << "the state read waited for the card";
+    ASSERT_TRUE(WaitFor([&] { return read; }, 10000));
+    EXPECT_FALSE(readOk);
+    EXPECT_GE(watch.Elapsed() - readStart, 2900);
+    ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); }));
+    EXPECT_LT(watch.Worst(), kNeverGapMs) << "the event loop was blocked";
+    RecordProperty("worst_gap_ms", int(watch.Worst()));
+
+    // The card answers again; then it goes, and the menu says so at once.
+    Sim()->DropReplies(0);
+    read = false;
+    ASSERT_TRUE(ws->ReadDeviceState());
+    ASSERT_TRUE(WaitFor([&] { return read; }));
+    EXPECT_TRUE(readOk);
+    ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_device_conn_status"); }));
+    EXPECT_TRUE(m_messages.isEmpty());
+    Sim()->UnplugNow();
+    ASSERT_TRUE(WaitFor([&] { return !m_app->IsCardConnected(); }));
+    dlg->OnCommand(CMainDlg::kCmdDeviceInfo);
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("未连接设备！")});
 }
 
 TEST_F(MainWindow, SavedPresetAndEffectSurviveARestart) {

@@ -76,6 +76,18 @@ struct FormatCase {
     const char* text;
 };
 
+// How the pages show each parameter unless a binding asks otherwise: the model holds only values.
+TEST(DefaultControlKind, FollowsTheParameter) {
+    const std::map<int, ControlKind> cases = {
+        {0, ControlKind::kSlider},   {3, ControlKind::kSlider},  {4, ControlKind::kUnbound},
+        {5, ControlKind::kSwitch},   {11, ControlKind::kSwitch}, {15, ControlKind::kSlider},
+        {24, ControlKind::kSlider},  {25, ControlKind::kSwitch}, {33, ControlKind::kRadio},
+        {34, ControlKind::kRadio},   {43, ControlKind::kSlider}, {44, ControlKind::kUnbound},
+        {-1, ControlKind::kUnbound},
+    };
+    for (const auto& [id, kind] : cases) EXPECT_EQ(int(DefaultControlKind(id)), int(kind)) << id;
+}
+
 TEST(BinderFormatValue, ConvertsDisplayValuesOfTheTable) {
     const FormatCase cases[] = {
         {15, 3.0, 150, "3.0"},   {15, -12.0, 0, "-12.0"},  {15, 20.0, 240, "12.0"},  {15, 0.0, 120, "0.0"},

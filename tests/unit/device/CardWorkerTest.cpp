@@ -90,5 +90,40 @@ TEST(CardWorker, StopDropsWhatIsStillQueued) {
     EXPECT_EQ(ran, 1);  // the exchange in progress finished; the queued ones never ran
 }
 
+TEST(CardWorker, StopStillRunsTheExchangesPostedToRunAtStop) {
+    QObject context;
+    std::vector<int> ran;  // written by the worker only, read after it has stopped
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    {
+        CCardWorker worker;
+        worker.Post(
+            [&] {
+                started = true;
+                while (!release) QThread::msleep(1);
+                ran.push_back(0);
+                return true;
+            },
+            &context, {});
+        ASSERT_TRUE(test::WaitFor([&] { return started.load(); }));
+        for (int i = 1; i <= 4; ++i) {
+            const auto atStop = i % 2 == 0 ? CCardWorker::AtStop::kRun : CCardWorker::AtStop::kDrop;
+            worker.Post(
+                [&ran, i] {
+                    ran.push_back(i);
+                    return true;
+                },
+                &context, {}, atStop);
+        }
+        std::thread releaser([&] {
+            QThread::msleep(20);
+            release = true;
+        });
+        worker.Stop();
+        releaser.join();
+    }
+    EXPECT_EQ(ran, (std::vector<int>{0, 2, 4}));
+}
+
 }  // namespace
 }  // namespace k9

@@ -97,10 +97,10 @@ TEST_F(EffectUploadTest, EffectFileAsTheCurrentEffect) {
     EXPECT_EQ(m_sim->EffectFileFrames().size(), 18u);
     EXPECT_TRUE(m_sim->FramesFromHost(CMD_SET_EFFECT_PARAMS).empty());
 
-    EXPECT_TRUE(m_ws->SaveCustomEffect(0, 2, QStringLiteral("舞台")));
+    EXPECT_TRUE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kCard, 2, QStringLiteral("舞台")));
     EXPECT_EQ(m_ws->CardEffects()[11].values[kParamEffectNumber], 150);
     EXPECT_EQ(m_ws->CardEffects()[11].fileFlag, 1);
-    EXPECT_TRUE(m_ws->SaveCustomEffect(1, 4, QStringLiteral("舞台")));
+    EXPECT_TRUE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kMine, 4, QStringLiteral("舞台")));
     EXPECT_EQ(m_ws->MyCustomEffects()[4].values[kParamEffectNumber], 155);
 }
 

@@ -12,7 +12,6 @@ TEST(ParamTable, RowsAreInIdOrderWithWireTypeOne) {
     for (int id = 0; id < kParamCount; ++id) {
         EXPECT_EQ(defs[size_t(id)].id, uint32_t(id));
         EXPECT_EQ(defs[size_t(id)].wireType, 1u);
-        EXPECT_EQ(defs[size_t(id)].combined, 0u);
     }
     int effectParams = 0;
     for (const ParamDef& d : defs) effectParams += d.effect != 0;

@@ -109,7 +109,7 @@ TEST_F(PresetsAndEffectsTest, ChangesOutsideTheEffectSurviveAnEffectSwitch) {
 TEST_F(PresetsAndEffectsTest, SaveAndUseMyCustomEffect) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(m_ws->UseCardEffect(1));
-    EXPECT_TRUE(m_ws->SaveCustomEffect(1, 11, QStringLiteral("我的K歌")));
+    EXPECT_TRUE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kMine, 11, QStringLiteral("我的K歌")));
     auto stored = StoredEffect(QStringLiteral("MyCustomEffect"), QStringLiteral("11"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->slot, 14);
@@ -136,10 +136,10 @@ TEST_F(PresetsAndEffectsTest, SaveAndUseMyCustomEffect) {
 
 TEST_F(PresetsAndEffectsTest, SaveCustomEffectRefusals) {
     ASSERT_TRUE(Connect());
-    EXPECT_FALSE(m_ws->SaveCustomEffect(1, 0, QString()));
-    EXPECT_FALSE(m_ws->SaveCustomEffect(0, 3, QStringLiteral("x")));
-    EXPECT_FALSE(m_ws->SaveCustomEffect(1, 12, QStringLiteral("x")));
-    EXPECT_FALSE(m_ws->SaveCustomEffect(2, 0, QStringLiteral("x")));
+    EXPECT_FALSE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kMine, 0, QString()));
+    EXPECT_FALSE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kCard, 3, QStringLiteral("x")));
+    EXPECT_FALSE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kMine, 12, QStringLiteral("x")));
+    EXPECT_FALSE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind(2), 0, QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(SettingsPath()) &&
                  ProfileFile(SettingsPath()).HasKey(QStringLiteral("MyCustomEffect"), QStringLiteral("0")));
 }
@@ -147,7 +147,7 @@ TEST_F(PresetsAndEffectsTest, SaveCustomEffectRefusals) {
 TEST_F(PresetsAndEffectsTest, StoreIntoTheCardCustomEffect) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(m_ws->UseCardEffect(7));
-    EXPECT_TRUE(m_ws->SaveCustomEffect(0, 1, QStringLiteral("电音2")));
+    EXPECT_TRUE(m_ws->SaveCustomEffect(CWorkSpace::EffectKind::kCard, 1, QStringLiteral("电音2")));
     const EffectRecord card = m_ws->CardEffects().at(10);
     EXPECT_EQ(card.slot, 1);
     EXPECT_EQ(card.values[kParamEffectNumber], 0x47);

@@ -358,6 +358,7 @@ TEST(CardWorkerFlush, WritesRunOnTheWorkerAndCoalesce) {
     CCardStack stack(std::make_unique<CardSimulatorSource>(sim), options);
     ASSERT_TRUE(stack.Connection().ConnectAtStart());
     CWorkSpace& ws = stack.WorkSpace();
+    ASSERT_TRUE(WaitFor([&] { return ws.IsReady(); }));  // the state read runs on the worker too
     ws.SetFlushScheduler(0, 200);
     sim->ClearTraffic();
     sim->SetReplyLatency(std::chrono::milliseconds(100));
@@ -381,6 +382,79 @@ TEST(CardWorkerFlush, WritesRunOnTheWorkerAndCoalesce) {
     EXPECT_TRUE(ws.PendingChanges().empty());
     EXPECT_FALSE(ws.IsFlushInFlight());
     EXPECT_EQ(sim->GetParam(kParamMicVolume), 2);
+}
+
+// The end of a session with a card worker: the changes still waiting and the close are posted in
+// that order, nobody waits, and both reach the card even when the card stack goes right after.
+TEST(CardWorkerFlush, EndSessionSendsTheLastChangesThenClosesEvenAtShutdown) {
+    QTemporaryDir dir;
+    auto sim = std::make_shared<CardSimulator>();
+    CCardStack::Options options{dir.filePath(QStringLiteral("NVK9MAXCFG.db")), false};
+    options.cardWorker = true;
+    {
+        CCardStack stack(std::make_unique<CardSimulatorSource>(sim), options);
+        ASSERT_TRUE(stack.Connection().ConnectAtStart());
+        CWorkSpace& ws = stack.WorkSpace();
+        ASSERT_TRUE(WaitFor([&] { return ws.IsReady(); }));
+        ws.SuspendFlush(true);
+        ws.SetParam(kParamMicVolume, 7);
+        sim->ClearTraffic();
+        sim->SetReplyLatency(std::chrono::milliseconds(100));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(ws.EndSession());
+        EXPECT_LT(clock.elapsed(), 100);  // nobody waited for the card
+        EXPECT_TRUE(ws.IsSessionRequestInFlight());
+        EXPECT_FALSE(ws.IsSynchronised());
+    }
+    std::vector<uint8_t> sent;
+    for (const CardSimulator::TrafficEntry& e : sim->Traffic()) {
+        if (e.fromHost) sent.push_back(e.frame[0]);
+    }
+    EXPECT_EQ(sent, (std::vector<uint8_t>{CMD_SET_PARAMS, CMD_SESSION}));
+    EXPECT_EQ(sim->GetParam(kParamMicVolume), 7);
+    const auto closes = sim->FramesFromHost(CMD_SESSION);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0][kPayloadOffset], 0);
+}
+
+// A state read on the card worker: the call only posts; the answer applies the card's values, says
+// so, and raises EventDeviceChanged. An answer overtaken by a removal is ignored.
+TEST(CardWorkerFlush, StateReadIsAnsweredLaterAndAnOvertakenAnswerIsIgnored) {
+    QTemporaryDir dir;
+    auto sim = std::make_shared<CardSimulator>();
+    CCardStack::Options options{dir.filePath(QStringLiteral("NVK9MAXCFG.db")), false};
+    options.cardWorker = true;
+    CCardStack stack(std::make_unique<CardSimulatorSource>(sim), options);
+    CWorkSpace& ws = stack.WorkSpace();
+    QObject sender;
+    ws.SetEventSender(&sender);
+    int deviceChanged = 0;
+    NotifyCenter::Instance().Subscribe<EventDeviceChanged>(
+        &sender, [&](const EventDeviceChanged&) { ++deviceChanged; });
+    std::vector<bool> answers;
+    QObject::connect(&ws, &CWorkSpace::StateAnswered, &sender, [&](bool ok) { answers.push_back(ok); });
+    CardSimulator::Params params = sim->GetParams();
+    params[kParamMicVolume] = 9;
+    sim->SetParams(params);
+
+    ASSERT_TRUE(stack.Connection().ConnectAtStart());
+    EXPECT_TRUE(ws.IsSessionRequestInFlight());
+    EXPECT_FALSE(ws.IsSynchronised());  // nothing is applied before the event loop runs
+    ASSERT_TRUE(WaitFor([&] { return deviceChanged == 1; }));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(ws.IsReady());
+    EXPECT_EQ(ws.Value(kParamMicVolume), 9);
+    EXPECT_FALSE(ws.IsSessionRequestInFlight());
+
+    sim->SetReplyLatency(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ws.ReadDeviceState());
+    ws.OnDeviceChanged(true);
+    ASSERT_TRUE(WaitFor([&] { return !ws.IsSessionRequestInFlight(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(ws.IsSynchronised());
+    NotifyCenter::Instance().Unsubscribe(&sender);
 }
 
 }  // namespace
