@@ -7,6 +7,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "core/base/Log.h"
+#include "core/base/ProfileWriteFailure.h"
 
 using namespace k9;
 
@@ -33,6 +34,12 @@ int main(int argc, char** argv) {
     }
     // Diagnostics stay off the terminal unless frames are traced as well.
     SetLogStderrLevel(options.trace ? kLogFailure : kLogFailure + 1);
+
+    // A settings write that failed (full disk, read-only folder) is said once; the command's own
+    // outcome follows as usual.
+    SetProfileWriteFailureHandler([](const ProfileWriteFailure& failure) {
+        std::fprintf(stderr, "k9ctl: %s\n", qUtf8Printable(ProfileWriteFailureMessage(failure)));
+    });
 
     CCliCommands commands(options);
     ExitCode code = commands.Check(&error);

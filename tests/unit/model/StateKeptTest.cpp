@@ -61,7 +61,8 @@ TEST_F(StateKeptTest, ACardBackAtFactoryValuesIsOfferedThePanelsStateInOneFlush)
     ASSERT_EQ(offers.size(), 1);
     const QList<int> ids = offers[0][0].value<QList<int>>();
     EXPECT_EQ(ids, m_ws->OutOfSync());
-    for (int id : {int(kParamEffectNumber), int(kParamMicVolume), int(kParamEqFirst), kParamEqFirst + 3, int(kParamKey)})
+    for (int id : {int(kParamEffectNumber), int(kParamMicVolume), int(kParamEqFirst), kParamEqFirst + 3,
+                   int(kParamKey)})
         EXPECT_TRUE(ids.contains(id)) << id;
     EXPECT_EQ(m_ws->Value(kParamMicVolume), m_sim->GetParam(kParamMicVolume));
     EXPECT_FALSE(CardDiffersFromPanel().empty());
