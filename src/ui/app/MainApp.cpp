@@ -16,6 +16,7 @@
 #include "core/base/Log.h"
 #include "core/base/ProfileDamage.h"
 #include "core/base/ProfileFile.h"
+#include "core/base/ProfileWriteFailure.h"
 #include "core/base/WindowMessage.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
@@ -153,10 +154,19 @@ void TellSettingsDamage(const ProfileDamage& damage) {
         qApp, [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);
 }
 
+// A settings write that did not reach the disk (full, read-only): the previous file stays, and the
+// user learns that the change was not kept and why.
+void TellSettingsWriteFailure(const ProfileWriteFailure& failure) {
+    const QString text = ProfileWriteFailureMessage(failure);
+    QMetaObject::invokeMethod(
+        qApp, [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 bool CMainApp::InitInstance() {
     SetProfileDamageHandler(TellSettingsDamage);
+    SetProfileWriteFailureHandler(TellSettingsWriteFailure);
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!InitUi()) return false;
     InstallPulseMasterVolume();  // sounds loaded into the card follow the system's master volume
@@ -245,6 +255,7 @@ int CMainApp::ExitInstance() {
     m_simActivity.reset();
     EndCardConnection();
     SetProfileDamageHandler({});
+    SetProfileWriteFailureHandler({});
     return 0;
 }
 

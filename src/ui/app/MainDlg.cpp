@@ -17,6 +17,7 @@
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/model/WorkSpace.h"
 #include "platform/LogindSleepWatcher.h"
+#include "ui/app/StateRestoreBar.h"
 #include "platform/PulseAudioEngine.h"
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
@@ -64,6 +65,7 @@ void CMainDlg::OnInitDialog() {
     if (m_app.WorkSpace()) {
         InitEffectPlugIns();
         m_effectPage.Init(this, m_app.WorkSpace());
+        new CStateRestoreBar(*m_app.WorkSpace(), this);  // a child: the window owns it
     }
     m_recordPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), m_app.DataFolder(),
                              [this] { return m_app.IsCardConnected(); },
