@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <map>
 #include <mutex>
 
@@ -43,15 +44,17 @@ bool SaveFileWhole(const QString& path, const QByteArray& bytes, QString* error)
 
 ProfileWriteFailure::Cause SaveFailureCause(const QString& path, qint64 size) {
     const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
-        return ProfileWriteFailure::Cause::kReadOnly;
-    QStorageInfo storage(folder.absoluteFilePath());
+    const QString folder = info.absolutePath();
+    QStorageInfo storage(folder);
     storage.refresh();
     if (storage.isValid() && storage.isReadOnly()) return ProfileWriteFailure::Cause::kReadOnly;
     // A block or two of slack: the new file is written beside the old one.
     if (storage.isValid() && storage.bytesAvailable() < size + 8192)
         return ProfileWriteFailure::Cause::kDiskFull;
+    // Mode bits do not tell for every user (root, ACLs): try to create a file there.
+    QTemporaryFile probe(folder + QStringLiteral("/.k9-write-probe-XXXXXX"));
+    if (!probe.open() || (info.exists() && !QFile(path).open(QIODevice::ReadWrite)))
+        return ProfileWriteFailure::Cause::kReadOnly;
     return ProfileWriteFailure::Cause::kOther;
 }
 
