@@ -104,7 +104,7 @@ ExitCode CCliCommands::Check(QString* error) {
     if (m_options.targetGiven && c != QLatin1String("upload-effect")) {
         return Usage(error, QStringLiteral("--target belongs to upload-effect"));
     }
-    if (c == QLatin1String("devices") || c == QLatin1String("info")) {
+    if (c == QLatin1String("devices") || c == QLatin1String("info") || c == QLatin1String("restore")) {
         return args.isEmpty() ? ExitCode::kOk : Usage(error, QStringLiteral("%1 takes no arguments").arg(c));
     }
     if (c == QLatin1String("get")) return CheckGet(error);
@@ -240,6 +240,7 @@ ExitCode CCliCommands::Run(CCliSession& session, QString* error) {
         return Done(ws, true, QString(), error);
     }
     if (c == QLatin1String("upload-effect")) return Upload(session, error);
+    if (c == QLatin1String("restore")) return Restore(ws, error);
     if (c == QLatin1String("load-sound")) return RunLoadSound(session, m_options, error);
     if (c == QLatin1String("eq-import")) return RunEqImport(m_options, &session, error);
     return Usage(error, QStringLiteral("unknown command: %1").arg(c));
@@ -330,6 +331,26 @@ ExitCode CCliCommands::SaveEffect(CWorkSpace& ws, QString* error) {
                     QStringLiteral("保存音效失败"), error);
     }
     return Done(ws, ws.SaveEffectToCard(slot, m_name), QStringLiteral("保存到设备失败"), error);
+}
+
+ExitCode CCliCommands::Restore(CWorkSpace& ws, QString* error) {
+    const std::optional<EffectRecord> saved = ws.SavedState();
+    if (!saved) return Failure(error, QStringLiteral("no saved state to restore (nothing was saved yet)"));
+    const QList<int> ids = ws.DifferencesFrom(*saved);
+    if (!ws.ReapplyState(*saved))
+        return Failure(error, QStringLiteral("the card did not accept the saved state"));
+    QString text = ids.isEmpty()
+                       ? QStringLiteral("ok: the card already holds the saved state\n")
+                       : QStringLiteral("ok: %1 restored (%2)\n").arg(saved->Name()).arg(ids.size());
+    QJsonArray array;
+    for (int id : ids) {
+        text += ParamLine(ws, id);
+        array.append(ParamJson(ws, id));
+    }
+    Print(text, QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")},
+                            {QStringLiteral("effect"), saved->Name()},
+                            {QStringLiteral("restored"), array}});
+    return ExitCode::kOk;
 }
 
 ExitCode CCliCommands::Upload(CCliSession& session, QString* error) {

@@ -42,6 +42,7 @@ class CCliCommands {
     ExitCode Get(CWorkSpace& ws, const std::vector<int>& ids);
     ExitCode Set(CWorkSpace& ws, QString* error);
     ExitCode SaveEffect(CWorkSpace& ws, QString* error);
+    ExitCode Restore(CWorkSpace& ws, QString* error);
     ExitCode Upload(CCliSession& session, QString* error);
     ExitCode Done(CWorkSpace& ws, bool ok, const QString& failure, QString* error);
     void Print(const QString& text, const QJsonValue& json) const;

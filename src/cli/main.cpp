@@ -9,6 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "core/base/Log.h"
+#include "core/base/ProfileWriteFailure.h"
 #include "remote/RemoteClient.h"
 
 using namespace k9;
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
         if (cloudCode == ExitCode::kOk) cloudCode = RunCloudCommand(options, &error);
         return Exit(cloudCode, cloudCode == ExitCode::kOk ? QString() : error);
     }
+    // A settings write that failed (full disk, read-only folder) is said once; the command's own
+    // outcome follows as usual.
+    SetProfileWriteFailureHandler([](const ProfileWriteFailure& failure) {
+        std::fprintf(stderr, "k9ctl: %s\n", qUtf8Printable(ProfileWriteFailureMessage(failure)));
+    });
 
     CCliCommands commands(options);
     ExitCode code = commands.Check(&error);

@@ -98,6 +98,7 @@ void CardSimulator::QueueToHostLocked(Frame frame, bool fault) {
         m_corruptFlag = false;
     }
     SealLocked(frame);
+    if (fault && !SpoilReplyLocked(frame)) return;
     if (fault && m_corruptCheck) {
         frame[length - 1] ^= 0xFF;
         m_corruptCheck = false;
@@ -106,6 +107,34 @@ void CardSimulator::QueueToHostLocked(Frame frame, bool fault) {
     auto at =
         std::find_if(m_toHost.begin(), m_toHost.end(), [&](const Pending& p) { return p.due > pending.due; });
     m_toHost.insert(at, pending);
+}
+
+bool CardSimulator::SpoilReplyLocked(Frame& frame) {
+    if (m_replyFault == ReplyFault::kNone || m_replyFaultCount == 0) return true;
+    const ReplyFault fault = m_replyFault;
+    if (m_replyFaultCount > 0 && --m_replyFaultCount == 0) m_replyFault = ReplyFault::kNone;
+    const int length = FrameLengthLocked();
+    switch (fault) {
+        case ReplyFault::kGarbled:
+            for (int i = 0; i < length; ++i) {
+                m_garbleSeed = m_garbleSeed * 1664525u + 1013904223u;  // a fixed sequence: repeatable runs
+                frame[size_t(i)] = uint8_t(m_garbleSeed >> 24);
+            }
+            break;
+        case ReplyFault::kTruncated:
+            std::fill(frame.begin() + length / 2, frame.end(), uint8_t(0));
+            break;
+        case ReplyFault::kOtherCommand:
+            frame[kCmdOffset] =
+                frame[kCmdOffset] == CMD_SET_PARAMS_REPLY ? CMD_SESSION_REPLY : CMD_SET_PARAMS_REPLY;
+            SealLocked(frame);
+            break;
+        case ReplyFault::kSilent:
+            return false;
+        case ReplyFault::kNone:
+            break;
+    }
+    return true;
 }
 
 bool CardSimulator::NextToHostLocked(Clock::time_point now, Frame& frame) {

@@ -101,6 +101,11 @@ class CardSimulator : public ICommunicateDevice {
     void DropReplies(int count);
     void CorruptNextReplyCheckByte();
     void CorruptNextReplyFlag();
+    // Replies spoilt on their way to the host: random bytes, cut short (the second half lost),
+    // carrying another command's reply code (well sealed), or not sent at all. Applies to the next
+    // `count` replies; a negative count keeps it until ReplyFault::kNone is set.
+    enum class ReplyFault { kNone, kGarbled, kTruncated, kOtherCommand, kSilent };
+    void SetReplyFault(ReplyFault fault, int count = 1);
     void UnplugNow();
     // The card vanishes right after receiving `frames` more frames (the last one is not answered).
     void UnplugAfterFrames(int frames);
@@ -135,6 +140,8 @@ class CardSimulator : public ICommunicateDevice {
     void ApplyEffectParamsLocked(const Frame& request);
     void HandleSoundLocked(const Frame& request);
     void QueueToHostLocked(Frame frame, bool fault);
+    // Applies the reply fault set with SetReplyFault; false when the reply is not to be sent.
+    bool SpoilReplyLocked(Frame& frame);
     void SealLocked(Frame& frame) const;
     void UnplugLocked();
     void NotifyPnp(bool removed);
@@ -163,6 +170,9 @@ class CardSimulator : public ICommunicateDevice {
     int m_dropReplies = 0;
     bool m_corruptCheck = false;
     bool m_corruptFlag = false;
+    ReplyFault m_replyFault = ReplyFault::kNone;
+    int m_replyFaultCount = 0;
+    uint32_t m_garbleSeed = 0x9E3779B9u;
     int m_unplugAfter = -1;
     std::deque<Pending> m_toHost;
     std::array<uint8_t, kMaxReportLength> m_readBuffer{};

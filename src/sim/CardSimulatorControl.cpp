@@ -114,6 +114,12 @@ void CardSimulator::CorruptNextReplyFlag() {
     m_corruptFlag = true;
 }
 
+void CardSimulator::SetReplyFault(ReplyFault fault, int count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_replyFault = count == 0 ? ReplyFault::kNone : fault;
+    m_replyFaultCount = fault == ReplyFault::kNone ? 0 : count;
+}
+
 void CardSimulator::UnplugLocked() {
     // Like a hidraw descriptor whose node vanished: it stays open, but fails every read and write
     // until it is closed; a new open works only after the card is back.

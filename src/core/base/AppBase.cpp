@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTextStream>
 
 #include "core/base/Log.h"
+#include "core/base/ProfileWriteFailure.h"
 
 namespace k9 {
 namespace {
@@ -138,17 +138,29 @@ bool CAppBase::IsAutoRun() const {
 }
 
 bool CAppBase::SetAutoRun(bool on) const {
+    // The entry is a settings file like the others: written whole or not at all, and a failure
+    // (full disk, read-only folder) reaches the user through the settings-write report.
     const QString file = AutostartFile();
-    if (!on) return !QFile::exists(file) || QFile::remove(file);
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    if (!on) {
+        QFile entry(file);
+        const bool ok = !entry.exists() || entry.remove();
+        ReportProfileWrite(file, ok, 0, entry.errorString());
+        return ok;
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        ReportProfileWrite(file, false, 0, QStringLiteral("cannot create %1").arg(folder));
+        return false;
+    }
     const QString entry = QStringLiteral(
                               "[Desktop Entry]\nType=Application\nName=K9 Max\nExec=%1\n"
                               "X-GNOME-Autostart-enabled=true\n")
                               .arg(QuoteExec(ExecutablePath()));
-    out.write(entry.toUtf8());
-    return out.commit();
+    const QByteArray bytes = entry.toUtf8();
+    QString error;
+    const bool ok = SaveFileWhole(file, bytes, &error);
+    ReportProfileWrite(file, ok, bytes.size(), error);
+    return ok;
 }
 
 }  // namespace k9

@@ -14,6 +14,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/ProfileDamage.h"
+#include "core/base/ProfileWriteFailure.h"
 
 namespace k9 {
 namespace {
@@ -38,19 +39,8 @@ struct Document {
     bool unsafe = false;
 };
 
-// Writes `bytes` and replaces the file only when every byte reached it. The explicit flush
-// matters: QSaveFile's commit does not notice a buffered write failing on a full disk, and would
-// put an empty or cut file in place of the old one.
 bool SaveWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (file.commit()) return true;
-    *error = file.errorString();
-    return false;
+    return SaveFileWhole(path, bytes, error);
 }
 
 // --- damaged files ------------------------------------------------------------------------------
@@ -203,11 +193,10 @@ bool WriteDocument(const QString& path, const Document& doc) {
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     QString error;
-    if (!SaveWhole(path, bytes, &error)) {
-        K9_FAIL("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(error));
-        return false;
-    }
-    return true;
+    const bool ok = SaveWhole(path, bytes, &error);
+    if (!ok) K9_FAIL("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+    ReportProfileWrite(path, ok, bytes.size(), error);
+    return ok;
 }
 
 bool SectionName(const QString& line, QString* name) {

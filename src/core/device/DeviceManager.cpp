@@ -153,6 +153,8 @@ bool CDeviceManager::SendAndReceive(uint8_t* frame, uint8_t* reply, int attempts
         return false;
     }
     m_idleThresholdMs.store(timeoutMs < kDefaultIdleMs ? kDefaultIdleMs : timeoutMs + 1000);
+    if (const int cap = m_replyWaitCapMs.load(); cap > 0 && (timeoutMs < 0 || timeoutMs > cap))
+        timeoutMs = cap;
     const int length = protocol->GetFrameLength();
     protocol->FillCheckByte(frame);
     std::memset(reply, 0, kFrameLength);

@@ -45,6 +45,9 @@ class CDeviceManager : public ICommDeviceMgmt {
     ICommProtocol* GetProtocol() const { return m_protocol.load(); }
     // How long the receive loop pauses after a failed read (200 ms; tests shorten it).
     void SetReadErrorPauseMs(int ms) { m_readErrorPauseMs.store(ms); }
+    // Caps every reply wait at `ms` (0: the caller's timeout as given). The callers' timeouts are
+    // the card's; tests that play a silent or slow card shorten them with this.
+    void SetReplyWaitCapMs(int ms) { m_replyWaitCapMs.store(ms); }
 
   private:
     enum class WaitResult { kReply, kTimeout, kLinkLost };
@@ -61,6 +64,7 @@ class CDeviceManager : public ICommDeviceMgmt {
     std::atomic<long long> m_lastTrafficMs{0};
     std::atomic<int> m_idleThresholdMs{5000};
     std::atomic<int> m_readErrorPauseMs{200};
+    std::atomic<int> m_replyWaitCapMs{0};
     std::atomic<std::thread::id> m_recvThreadId{};
 
     std::mutex m_requestLock;

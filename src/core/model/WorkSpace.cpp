@@ -105,6 +105,7 @@ bool CWorkSpace::IsReady() const { return m_mgmt != nullptr && m_synchronised &&
 
 void CWorkSpace::OnDeviceChanged(bool removed) {
     if (removed) {
+        if (m_synchronised) m_lostState = m_current;  // what the card held as it went
         m_synchronised = false;
         ++m_linkGeneration;
         Q_EMIT CardChanged();
@@ -174,9 +175,118 @@ bool CWorkSpace::TakeStateReply(bool answered, const uint8_t* reply) {
         return false;
     }
     m_synchronised = true;
+    const EffectRecord before = m_keptState.value_or(m_current);
     ApplyFullState(reply);
+    if (m_everSynchronised) CompareWithLastState(before, reply);
+    m_everSynchronised = true;
     Q_EMIT CardChanged();
     return true;
+}
+
+// --- the state kept across a re-plug or a resume ---------------------------------------------
+
+QList<int> CWorkSpace::DifferencesFrom(const EffectRecord& state) const {
+    QList<int> ids;
+    for (int id = 0; id < kParamCount; ++id) {
+        if (id == kParamMicBoost || id == kParamAccompBoost) continue;
+        if (state.values[size_t(id)] != m_current.values[size_t(id)]) ids.append(id);
+    }
+    return ids;
+}
+
+void CWorkSpace::CompareWithLastState(const EffectRecord& before, const uint8_t* reply) {
+    // The state read names the effect number (standing for every effect parameter) and the values
+    // outside effects; only those tell whether the card kept what it had when the link was lost.
+    const EffectRecord lost = m_lostState.value_or(before);
+    m_lostState.reset();
+    const int frameLength = m_protocol ? m_protocol->GetFrameLength() : kFrameLength;
+    bool kept = true;
+    for (const ParamValue& t : ReadTriples(reply, 5, 6, frameLength)) {
+        if (t.id >= kParamCount || t.id == kParamMicBoost || t.id == kParamAccompBoost) continue;
+        if (lost.values[size_t(t.id)] != m_current.values[size_t(t.id)]) kept = false;
+    }
+    if (kept) {
+        // The card still runs the effect as it was tuned then: the model shows that again, not
+        // the stored effect the read stood for.
+        Batch batch(*this, ChangeSource::kStateRead);
+        for (const ParamDef& def : m_defs) {
+            if (def.effect != 0) StoreValue(int(def.id), lost.values[size_t(def.id)]);
+        }
+        EffectRecord meta = lost;
+        meta.values = m_current.values;
+        m_current = meta;
+    }
+    // What differs now: all the user set, when the card forgot; what was set while it was away,
+    // when it kept its state.
+    const QList<int> ids = DifferencesFrom(before);
+    if (ids.isEmpty()) {
+        DismissLastState();
+        return;
+    }
+    K9_TRACE("the card came back with %lld values other than the panel's", static_cast<long long>(ids.size()));
+    if (m_settings.GetInt(QStringLiteral("Settings"), QStringLiteral("RestoreCardState"), 0) != 0 &&
+        ReapplyState(before)) {
+        DismissLastState();
+        return;
+    }
+    m_keptState = before;
+    m_outOfSync = ids;
+    Q_EMIT StateOutOfSync(m_outOfSync);
+}
+
+bool CWorkSpace::ReapplyLastState() {
+    if (!m_keptState) return false;
+    if (!ReapplyState(*m_keptState)) return false;
+    DismissLastState();
+    return true;
+}
+
+void CWorkSpace::DismissLastState() {
+    const bool had = !m_outOfSync.isEmpty();
+    m_keptState.reset();
+    m_outOfSync.clear();
+    if (had) Q_EMIT StateOutOfSync({});
+}
+
+bool CWorkSpace::ReapplyState(const EffectRecord& state) {
+    if (!IsReady() || m_protocol == nullptr) return false;
+    Batch batch(*this);
+    // Another of the card's effects: the card switches to it as stored first (the effect number
+    // alone), and takes the tuning on top of it with the rest of the flush.
+    const int effect = state.values[size_t(kParamEffectNumber)];
+    bool switched = true;
+    if (effect != Value(kParamEffectNumber) && effect >= 0 && effect < kCardEffectCount) {
+        ApplyEffectRecord(m_cardEffects[size_t(effect)]);
+        m_pending[kParamEffectNumber] = effect;
+        switched = SendPending(kTargetRunning);
+    }
+    for (int id : DifferencesFrom(state)) {
+        StoreValue(id, state.values[size_t(id)]);
+        m_pending[id] = state.values[size_t(id)];
+    }
+    // The name, flags and file of the effect come back with it; the +10 dB switches stay off.
+    EffectRecord meta = state;
+    meta.values = m_current.values;
+    m_current = meta;
+    // Scale and key always travel together.
+    if (m_pending.count(kParamScale) != 0 || m_pending.count(kParamKey) != 0) {
+        m_pending[kParamScale] = Value(kParamScale);
+        m_pending[kParamKey] = Value(kParamKey);
+    }
+    MarkRefresh();
+    if (m_pending.empty()) return switched;
+    // An effect the card does not hold (a user's own) goes whole, carried by the write.
+    int target = kTargetRunning;
+    if (Value(kParamEffectNumber) >= kCardEffectCount) {
+        ClearPendingEffectParams();
+        QueueEffectParams(m_current);
+        target = kTargetRunCarried;
+    }
+    return SendPending(target) && switched;
+}
+
+std::optional<EffectRecord> CWorkSpace::SavedState() const {
+    return ReadRecord<EffectRecord>(m_settings, kLastStatus, kCurrentEffect);
 }
 
 void CWorkSpace::ApplyFullState(const uint8_t* reply) {
@@ -205,6 +315,7 @@ bool CWorkSpace::CloseSession() {
     if (!WriteRecord(m_settings, kLastStatus, kCurrentEffect, m_current)) {
         K9_FAIL("the current effect was not saved");
     }
+    if (m_synchronised) m_lostState = m_current;  // what the card held as the session ended
     m_synchronised = false;
     ++m_linkGeneration;
     ICommDeviceMgmt* mgmt = m_protocol ? m_protocol->GetDeviceMgmt() : nullptr;

@@ -121,6 +121,33 @@ class CWorkSpace : public QObject {
     // The EventRecvData handler: 0x9E (values changed on the card) and 0x1F (levels).
     void OnRecvDataEvent(const EventRecvData& event);
 
+    // --- the state kept across a re-plug or a resume ------------------------------------------
+    // A card that was unplugged or slept may come back with other values (a card that forgot goes
+    // back to its factory state). After the first synchronisation, every later state read compares
+    // the card with what the model held before it (what the user last set, changes made while no
+    // card was there included). The read names only the effect number and the values outside
+    // effects: when those are what the card had as it went, the card kept its state and the model
+    // keeps the effect's tuning. When anything differs the model shows the card, the earlier state
+    // is kept to be re-applied, and StateOutOfSync names the differing ids; with "Settings"/
+    // "RestoreCardState" = 1 it is re-applied at once instead. While an offer stands, later reads
+    // compare with the state it keeps.
+    const QList<int>& OutOfSync() const { return m_outOfSync; }
+    // Sends the kept state back to the card (ReapplyState) and ends the
+    // offer. False (the offer stays) when nothing is kept or the card is not ready.
+    bool ReapplyLastState();
+    // Ends the offer without sending anything.
+    void DismissLastState();
+    // The ids whose values differ between `state` and the model; the two +10 dB switches, which
+    // every state read clears, do not count.
+    QList<int> DifferencesFrom(const EffectRecord& state) const;
+    // Makes `state` the current effect again and sends it in one flush (on the card worker when
+    // there is one): the switch to its effect when the card runs another (0x96 with the effect
+    // number alone), then every value that differs, packed as usual. False when the card is not
+    // ready or a write failed.
+    bool ReapplyState(const EffectRecord& state);
+    // "LastStatus"/"CurrentEffect" as the settings file holds it now.
+    std::optional<EffectRecord> SavedState() const;
+
     // --- parameter changes --------------------------------------------------------------------
     // Changes one parameter from the program, with its side rules (mute, one-key noise reduction,
     // the forbid events, scale and key travelling together), and schedules a flush when ready.
@@ -224,6 +251,8 @@ class CWorkSpace : public QObject {
     void StateAnswered(bool ok);
     // A session close that ran on the card worker has been answered (or has timed out).
     void SessionClosed(bool ok);
+    // The card's state differs from the one the user last set (`ids`), or (empty) no longer does.
+    void StateOutOfSync(const QList<int>& ids);
 
   private:
     // Open while one batch of changes is applied; the outermost one publishes the notice.
@@ -263,6 +292,9 @@ class CWorkSpace : public QObject {
     bool SendPending(int target, bool runAtStop = false);
     void OnFlushDone(const FlushPlan& plan, int target);
     void PublishChanges();
+    // After a state read (`reply`, the 0x91 frame): compares the card with `before` and keeps,
+    // re-applies or drops the offer.
+    void CompareWithLastState(const EffectRecord& before, const uint8_t* reply);
     void LoadSettings();
     void LoadCustomPresets();
     void LoadCustomEffects();
@@ -318,6 +350,10 @@ class CWorkSpace : public QObject {
     unsigned m_linkGeneration = 0;  // counts removals and closes: older state answers are stale
     bool m_session = false;
     bool m_synchronised = false;
+    bool m_everSynchronised = false;
+    std::optional<EffectRecord> m_keptState;  // the state to re-apply while an offer stands
+    std::optional<EffectRecord> m_lostState;  // the model when the card was removed or closed
+    QList<int> m_outOfSync;
     EffectFileHeader m_effectFileHeader;
     QString m_lastError;
 };

@@ -16,6 +16,7 @@
 #include "core/base/Log.h"
 #include "core/base/ProfileDamage.h"
 #include "core/base/ProfileFile.h"
+#include "core/base/ProfileWriteFailure.h"
 #include "core/base/WindowMessage.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/device/NvAudioProtocol.h"
@@ -156,10 +157,19 @@ void TellSettingsDamage(const ProfileDamage& damage) {
         qApp, [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);
 }
 
+// A settings write that did not reach the disk (full, read-only): the previous file stays, and the
+// user learns that the change was not kept and why.
+void TellSettingsWriteFailure(const ProfileWriteFailure& failure) {
+    const QString text = ProfileWriteFailureMessage(failure);
+    QMetaObject::invokeMethod(
+        qApp, [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 bool CMainApp::InitInstance() {
     SetProfileDamageHandler(TellSettingsDamage);
+    SetProfileWriteFailureHandler(TellSettingsWriteFailure);
     if (!m_settings.Load(SettingsFile())) K9_FAIL("no settings file; defaults are used");
     if (!m_mood.Load(DataFolder() + QLatin1Char('/') + QLatin1String(MoodConfig::kFileName)))
         K9_FAIL("cannot read or create the sound pad configuration; the sound pads start empty");
@@ -253,6 +263,7 @@ int CMainApp::ExitInstance() {
     m_simActivity.reset();
     EndCardConnection();
     SetProfileDamageHandler({});
+    SetProfileWriteFailureHandler({});
     return 0;
 }
 

@@ -149,6 +149,10 @@ class CMainApp : public IDevicePnpNotificationReceiver, public CAppBase {
     // Card connection (MainAppDevice.cpp): notifications, workspace, builder and manager, first
     // connection attempt; and their end.
     bool InitCardConnection();
+    // After an arrival that did not connect: a card this user may not open is said, with the
+    // command that opens it, as at start (once until a card connects again).
+    void TellCardAccessOnArrival(const QString& devicePath);
+    QString m_accessTold;
     void EndCardConnection();
     // Deletes the card stack: workspace, connection, builder (and its manager) and protocol.
     void DeleteCardLink();

@@ -79,6 +79,7 @@ void CMainApp::OnDevicePnp(bool removed, const QString& devicePath) {
     if (!m_card) return;
     K9_TRACE("%s %s", removed ? "removed" : "arrived", qPrintable(devicePath));
     m_card->Connection().OnDevicePnp(removed, devicePath);
+    if (!removed) TellCardAccessOnArrival(devicePath);
 }
 
 void CMainApp::SetRemovalPauseMs(int ms) {

@@ -17,6 +17,7 @@
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/model/WorkSpace.h"
 #include "platform/LogindSleepWatcher.h"
+#include "ui/app/StateRestoreBar.h"
 #include "platform/PulseAudioEngine.h"
 #include "platform/X11Compositor.h"
 #include "ui/app/AboutBox.h"
@@ -67,6 +68,7 @@ void CMainDlg::OnInitDialog() {
         m_effectPage.SetTuningHistory(m_app.TuningHistory());
         m_effectPage.Init(this, m_app.WorkSpace());
         m_tuning = new CTuningControls(this, *m_app.WorkSpace(), *m_app.TuningHistory());
+        new CStateRestoreBar(*m_app.WorkSpace(), this);  // a child: the window owns it
     }
     m_soundPage.Init(
         this, {m_app.WorkSpace(), &m_app.Settings(), &m_app.Mood(), &m_app.Hotkeys(), m_app.GetProtocol(),

@@ -211,3 +211,32 @@ TEST_F(K9ctlTest, HelpDocumentsTheCommands) {
 
 }  // namespace
 }  // namespace k9
+
+namespace k9 {
+namespace {
+
+// Each simulated run starts from a card at factory values, as a card that lost its state does.
+TEST_F(K9ctlTest, RestoreSendsTheLastSavedStateBack) {
+    Result none = Run({QStringLiteral("restore")});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no saved state"))) << none.err.toStdString();
+
+    ASSERT_EQ(Run({QStringLiteral("set"), QStringLiteral("EQ_1=150"), QStringLiteral("0=9")}).code, 0);
+    Result r = Run({QStringLiteral("--trace"), QStringLiteral("restore")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("ok: "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("15\tEQ_1\t150\t")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n0\t"))) << r.out.toStdString();
+    // One 0x94 and one 0x96 packet between the session's start and end.
+    EXPECT_EQ(Lines(r.err, QStringLiteral("> 94 ")).size(), 1);
+    EXPECT_EQ(Lines(r.err, QStringLiteral("> 96 ")).size(), 1);
+
+    Result json = Run({QStringLiteral("--json"), QStringLiteral("restore")});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(doc.value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(doc.value(QStringLiteral("restored")).toArray().size(), 2);
+}
+
+}  // namespace
+}  // namespace k9

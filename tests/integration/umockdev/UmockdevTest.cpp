@@ -247,3 +247,40 @@ TEST_F(UmockdevTest, PanelSaysTheNodeIsClosedAndHowToOpenIt) {
 
 }  // namespace
 }  // namespace k9
+
+namespace k9 {
+namespace {
+
+// The card plugged in only after the panel started, its node closed to this user: the arrival
+// says so too, with the command that opens it, once.
+TEST_F(UmockdevTest, PanelSaysTheNodeIsClosedWhenTheCardArrivesLater) {
+    QStringList messages;
+    SetAppMessageBoxHook([&](QWidget*, const QString& text) { messages << text; });
+    AppOptions options;
+    options.singleInstance = false;
+    options.language = QStringLiteral("cn");
+    options.dataDir = m_data.path();
+    auto app = std::make_unique<CMainApp>(options);
+    ASSERT_TRUE(app->InitInstance());
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty());  // no card yet: nothing to say
+
+    const QStringList nodes = m_bed->AddCard({Interface{}});
+    ASSERT_EQ(::chmod(m_bed->NodeFile(nodes[0]).toLocal8Bit().constData(), 0), 0);
+    {
+        WithoutFileRights user;
+        m_bed->AnnounceCard();
+        ASSERT_TRUE(k9test::WaitFor([&] { return !messages.isEmpty(); }, 10000));
+    }
+    EXPECT_FALSE(app->IsCardConnected());
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("没有权限"))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(UdevRuleCommand()));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1);
+    app->ExitInstance();
+    app.reset();
+    SetAppMessageBoxHook({});
+}
+
+}  // namespace
+}  // namespace k9

@@ -11,11 +11,15 @@
 
 #include "core/base/ProfileDamage.h"
 #include "core/base/ProfileFile.h"
+#include "core/base/ProfileWriteFailure.h"
 
 using k9::ProfileDamage;
 using k9::ProfileFile;
 using k9::ProfileFormatDamage;
+using k9::ProfileWriteFailure;
+using k9::ProfileWriteFailureMessage;
 using k9::SetProfileDamageHandler;
+using k9::SetProfileWriteFailureHandler;
 
 namespace {
 
@@ -44,6 +48,7 @@ class SettingsFaultTest : public ::testing::Test {
     }
     void TearDown() override {
         SetProfileDamageHandler({});
+        SetProfileWriteFailureHandler({});
         if (m_mounted) umount2(qPrintable(m_mount), MNT_DETACH);
     }
     void SetReadOnly(bool on) {
@@ -117,6 +122,39 @@ TEST_F(SettingsFaultTest, DamagedFileInAReadOnlyFolderIsNotRewrittenUntilItsCopy
     ASSERT_FALSE(reports[1].copy.isEmpty());
     EXPECT_EQ(ReadAll(reports[1].copy), half);
     EXPECT_TRUE(ProfileFormatDamage(ReadAll(m_path)).isEmpty());
+}
+
+// The user hears of a failed save once per failing streak, with its cause; a success in between
+// starts a new streak.
+TEST_F(SettingsFaultTest, FailedSavesAreReportedOncePerStreakWithTheirCause) {
+    std::vector<ProfileWriteFailure> reports;
+    SetProfileWriteFailureHandler([&](const ProfileWriteFailure& f) { reports.push_back(f); });
+    ProfileFile settings(m_path);
+    const QString key = QStringLiteral("CloseBtnOperation");
+
+    SetReadOnly(true);
+    EXPECT_FALSE(settings.WriteInt(QStringLiteral("Settings"), key, 0));
+    EXPECT_FALSE(settings.WriteInt(QStringLiteral("Settings"), key, 2));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].path, m_path);
+    EXPECT_EQ(reports[0].cause, ProfileWriteFailure::Cause::kReadOnly);
+    EXPECT_TRUE(ProfileWriteFailureMessage(reports[0]).contains(QStringLiteral("只读")));
+    SetReadOnly(false);
+    EXPECT_TRUE(settings.WriteInt(QStringLiteral("Settings"), key, 0));
+    EXPECT_EQ(reports.size(), 1u);
+
+    {
+        QFile filler(m_mount + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    EXPECT_FALSE(settings.WriteString(QStringLiteral("Settings"), QStringLiteral("Big"), QString(8000, 'A')));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].cause, ProfileWriteFailure::Cause::kDiskFull);
+    EXPECT_TRUE(ProfileWriteFailureMessage(reports[1]).contains(QStringLiteral("磁盘已满")));
+    EXPECT_EQ(settings.GetInt(QStringLiteral("Settings"), key, 1), 0);  // the last good save stays
 }
 
 }  // namespace
