@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
         // slack of the simulated delay). Over direct: what the stack adds to the same exchange.
         std::printf("%-8s %12.1f %12.1f %16.1f %16.1f %8.2f\n", latencyUs ? "1 ms" : "0", stack, direct,
                     stack - latencyUs, stack - direct, stack / direct);
+        if (latencyUs) {
+            std::printf(
+                "row: card exchange, 1 ms latency\t%.0f us\tdirect to the simulator %.0f us\t%.2f\t-\n",
+                stack, direct, stack / direct);
+        }
     }
     return 0;
 }

@@ -8,8 +8,10 @@
 // measured in the same run: the maths evaluated point by point with cos/sin, sqrt and 20·log10 (no
 // precomputed table), and a plain fill of the same image (the cheapest possible repaint).
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,11 @@
 #include <vector>
 
 #include "ui/controls/ControlUtil.h"
+#include "ui/controls/SMoveThumb.h"
 #include "ui/controls/eq/EqMath.h"
 #include "ui/controls/eq/NvEQ.h"
 #include "ui/controls/eq/NvEqCurve.h"
 #include "ui/controls/eq/NvEqGrid.h"
-#include "ui/controls/SMoveThumb.h"
 
 static void InitResources() { Q_INIT_RESOURCE(k9res); }
 
@@ -110,7 +112,47 @@ double MicrosPerRun(int runs, F&& f) {
     return (CpuMicros() - start) / runs;
 }
 
-void Measure(const char* name, QSize size, bool full, qreal dpr, int runs) {
+struct Result {
+    double update = 0;  // CPU microseconds per update (ten gains + repaint)
+    double fill = 0;    // CPU microseconds of a plain fill of the same image
+};
+
+// The editor after preset `update`, drawn the way the benchmark repaints it.
+QImage Render(QSize size, bool full, qreal dpr, int update) {
+    Editor editor(size, full);
+    editor.SetGains(update);
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(QColor(0x1d, 0x1e, 0x22));
+    QPainter p(&image);
+    editor.eq->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Pixels that differ between two images of one size, and the largest difference of one channel.
+void Compare(const QImage& a, const QImage& b, long* differing, int* maxDelta) {
+    *differing = 0;
+    *maxDelta = 0;
+    if (a.size() != b.size()) {
+        *differing = -1;
+        return;
+    }
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (p[col] == q[col]) continue;
+            ++*differing;
+            const int d = std::max(
+                {std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                 std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            *maxDelta = std::max(*maxDelta, d);
+        }
+    }
+}
+
+Result Measure(const char* name, QSize size, bool full, qreal dpr, int runs) {
     Editor editor(size, full);
     QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -135,6 +177,7 @@ void Measure(const char* name, QSize size, bool full, qreal dpr, int runs) {
         "(plain fill %6.1f us, x%.1f)  update %7.1f us = %.2f%% of a 16.7 ms frame\n",
         name, dpr, maths, literal, literal / maths, paint, fill, paint / fill, total,
         total / 16667.0 * 100.0);
+    return {total, fill};
 }
 
 }  // namespace
@@ -143,11 +186,56 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitResources();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    int runs = 200;
+    QString images;  // --images DIR: write the editors' pictures there and compare with the kept ones
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--images") && i + 1 < args.size()) {
+            images = args[++i];
+        } else {
+            runs = std::max(1, args[i].toInt());
+        }
+    }
     std::printf("bench_eq: %d updates each (ten gains + repaint)\n", runs);
     Measure("main window display 356x74", QSize(356, 74), false, 1.0, runs);
-    Measure("main window display 356x74", QSize(356, 74), false, 2.0, runs);
+    const Result main2 = Measure("main window display 356x74", QSize(356, 74), false, 2.0, runs);
     Measure("full editor 974x300 (grid, handles)", QSize(974, 300), true, 1.0, runs);
-    Measure("full editor 974x300 (grid, handles)", QSize(974, 300), true, 2.0, runs);
+    const Result full2 = Measure("full editor 974x300 (grid, handles)", QSize(974, 300), true, 2.0, runs);
+    std::printf("row: EQ update, main display, dpr 2\t%.3g ms\tplain fill %.3g ms\t%.2f\t<= 1 ms\n",
+                main2.update / 1000, main2.fill / 1000, main2.update / main2.fill);
+    std::printf("row: EQ update, full editor, dpr 2\t%.3g ms\tplain fill %.3g ms\t%.2f\t<= 4 ms\n",
+                full2.update / 1000, full2.fill / 1000, full2.update / full2.fill);
+
+    if (!images.isEmpty()) {
+        QDir().mkpath(images);
+        struct Picture {
+            const char* file;
+            QSize size;
+            bool full;
+            qreal dpr;
+        };
+        const Picture pictures[] = {{"main_dpr1", {356, 74}, false, 1},
+                                    {"main_dpr2", {356, 74}, false, 2},
+                                    {"full_dpr1", {974, 300}, true, 1},
+                                    {"full_dpr2", {974, 300}, true, 2}};
+        for (const Picture& pic : pictures) {
+            for (int preset = 0; preset < 3; ++preset) {
+                const QString name =
+                    QStringLiteral("%1_preset%2.png").arg(QLatin1String(pic.file)).arg(preset);
+                const QImage now = Render(pic.size, pic.full, pic.dpr, preset);
+                now.save(images + QLatin1Char('/') + name);
+                const QImage kept(QStringLiteral(K9_EQ_IMAGES "/") + name);
+                if (kept.isNull()) continue;
+                long differing = 0;
+                int maxDelta = 0;
+                Compare(now, kept, &differing, &maxDelta);
+                std::printf(
+                    "image %-22s against the kept one: %ld of %lld pixels differ, largest channel "
+                    "difference %d\n",
+                    qPrintable(name), differing, static_cast<long long>(now.width()) * now.height(),
+                    maxDelta);
+            }
+        }
+    }
     return 0;
 }

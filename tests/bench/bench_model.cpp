@@ -103,5 +103,10 @@ int main(int argc, char** argv) {
         "ratio throttle/reference: SetParam CPU %.3f, process CPU %.3f, frames per change %.4f\n",
         throttled.setParamCpuUs / reference.setParamCpuUs, throttled.processCpuUs / reference.processCpuUs,
         (double(throttled.frames) / throttled.changes) / (double(reference.frames) / reference.changes));
+    std::printf("row: parameter change, UI thread, no window\t%.3g us\tno throttle %.3g us\t%.2f\t-\n",
+                throttled.threadCpuUs, reference.threadCpuUs, throttled.threadCpuUs / reference.threadCpuUs);
+    std::printf("row: parameter change, in SetParam\t%.3g us\tno throttle %.3g us\t%.2f\t-\n",
+                throttled.setParamCpuUs, reference.setParamCpuUs,
+                throttled.setParamCpuUs / reference.setParamCpuUs);
     return 0;
 }

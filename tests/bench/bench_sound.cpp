@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
                 Median(ours), static_cast<long long>(sound.size()));
     std::printf("  %-40s %10.1f ms\n", "lame --decode | sox (anchor)", Median(anchor));
     std::printf("  %-40s %10.2f\n", "ratio loader / anchor", Median(ours) / Median(anchor));
+    std::printf("row: prepare a 20-s MP3 for the card\t%.1f ms\tlame | sox %.1f ms\t%.2f\t<= 0.5\n",
+                Median(ours), Median(anchor), Median(ours) / Median(anchor));
 
     k9::CardSimulator sim;
     sim.SetReplyLatency(std::chrono::milliseconds(1));
@@ -159,5 +161,7 @@ int main(int argc, char** argv) {
     std::printf("  %-40s %10.1f ms\n", "floor: blocks x 1 ms", double(blocks));
     std::printf("  %-40s %10.3f ms\n", "per block beyond the latency", (ms - blocks) / blocks);
     std::printf("  %-40s %10.2f\n", "ratio upload / floor", ms / blocks);
+    std::printf("row: upload a sound, 1 ms latency\t%.0f ms\tblocks x 1 ms %d ms\t%.2f\t<= 1.05\n", ms,
+                blocks, ms / blocks);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "core/eq/EqFilterType.h"
@@ -146,20 +147,60 @@ void ComputeCoefficients(EqBand& band) {
     }
 }
 
+namespace {
+
+// The response is worked out exactly at every kCoarseStep-th point; between two of them it is
+// drawn as a straight line where the curve is that straight (its bend, measured by the second
+// difference of the coarse points around, stays below kFlatBend dB, so the straight line is off by
+// less than kFlatBend / 8 dB, a ten-thousandth of a pixel), and worked out point by point elsewhere
+// (near a band's centre). Most of a band's curve is straight in that sense, so this saves most of
+// the logarithms, the bulk of an update's cost.
+constexpr int kCoarseStep = 4;
+constexpr double kFlatBend = 0.004;
+
+double PointResponse(const EqBand& band, const EqFrequencyTable& table, int i) {
+    // e^(-jω) = cos ω − j sin ω, e^(-2jω) = cos 2ω − j sin 2ω
+    const double nr = band.b0 + band.b1 * table.cos1[i] + band.b2 * table.cos2[i];
+    const double ni = -(band.b1 * table.sin1[i] + band.b2 * table.sin2[i]);
+    const double dr = band.a0 + band.a1 * table.cos1[i] + band.a2 * table.cos2[i];
+    const double di = -(band.a1 * table.sin1[i] + band.a2 * table.sin2[i]);
+    const double num = nr * nr + ni * ni;
+    const double den = dr * dr + di * di;
+    const double db = 10.0 * std::log10(num / den);  // 20·log10(|N| / |D|)
+    return std::isfinite(db) ? db : 0.0;
+}
+
+}  // namespace
+
 void ComputeResponse(EqBand& band, const EqFrequencyTable& table) {
     const int n = table.PointCount();
     band.response.assign(n, 0.0);
     if (band.gain > -0.001 && band.gain < 0.001) return;
-    for (int i = 0; i < n; ++i) {
-        // e^(-jω) = cos ω − j sin ω, e^(-2jω) = cos 2ω − j sin 2ω
-        const double nr = band.b0 + band.b1 * table.cos1[i] + band.b2 * table.cos2[i];
-        const double ni = -(band.b1 * table.sin1[i] + band.b2 * table.sin2[i]);
-        const double dr = band.a0 + band.a1 * table.cos1[i] + band.a2 * table.cos2[i];
-        const double di = -(band.a1 * table.sin1[i] + band.a2 * table.sin2[i]);
-        const double num = nr * nr + ni * ni;
-        const double den = dr * dr + di * di;
-        const double db = 10.0 * std::log10(num / den);  // 20·log10(|N| / |D|)
-        band.response[i] = std::isfinite(db) ? db : 0.0;
+    double* r = band.response.data();
+    if (n <= 2 * kCoarseStep) {
+        for (int i = 0; i < n; ++i) r[i] = PointResponse(band, table, i);
+        return;
+    }
+    // Coarse points: every kCoarseStep-th one and the last.
+    std::vector<int> coarse;
+    coarse.reserve(static_cast<size_t>(n / kCoarseStep + 2));
+    for (int i = 0; i < n; i += kCoarseStep) coarse.push_back(i);
+    if (coarse.back() != n - 1) coarse.push_back(n - 1);
+    for (int i : coarse) r[i] = PointResponse(band, table, i);
+    auto bend = [&](size_t k) {  // second difference at coarse point k (0 at the ends)
+        if (k == 0 || k + 1 >= coarse.size()) return 0.0;
+        const int a = coarse[k - 1], b = coarse[k], c = coarse[k + 1];
+        // Unequal spacing (the last interval): the difference of the two slopes, scaled to a step.
+        const double slopes = (r[c] - r[b]) / (c - b) - (r[b] - r[a]) / (b - a);
+        return std::abs(slopes) * kCoarseStep;
+    };
+    for (size_t k = 0; k + 1 < coarse.size(); ++k) {
+        const int a = coarse[k], b = coarse[k + 1];
+        const bool straight =
+            k > 0 && k + 2 < coarse.size() && bend(k) < kFlatBend && bend(k + 1) < kFlatBend;
+        for (int i = a + 1; i < b; ++i) {
+            r[i] = straight ? r[a] + (r[b] - r[a]) * (i - a) / (b - a) : PointResponse(band, table, i);
+        }
     }
 }
 

@@ -23,22 +23,37 @@ class CBaseSwitchWindow : public ISwitchWindow {
 
     bool Init() override { return true; }
 
-    QWidget* Create() override {
+    void Prepare() override {
+        if (m_wnd || m_prepared) return;
         std::unique_ptr<T> wnd = m_factory ? m_factory() : nullptr;
-        if (!wnd) return nullptr;
-        m_wnd = wnd.release();
-        m_wnd->OnInitDialog();
+        if (!wnd) return;
+        wnd->OnInitDialog();
+        m_prepared = wnd.release();
+    }
+
+    QWidget* Create() override {
+        if (m_prepared) {
+            m_wnd = m_prepared;
+            m_prepared = nullptr;
+        } else {
+            std::unique_ptr<T> wnd = m_factory ? m_factory() : nullptr;
+            if (!wnd) return nullptr;
+            m_wnd = wnd.release();
+            m_wnd->OnInitDialog();
+        }
         Centre(m_wnd);
         m_wnd->showNormal();
         return m_wnd;
     }
 
     void DestroyWnd() override {
-        if (!m_wnd) return;
-        T* wnd = m_wnd;
-        m_wnd = nullptr;
-        wnd->OnDestroy();
-        delete wnd;
+        for (QPointer<T>* slot : {&m_prepared, &m_wnd}) {
+            if (!*slot) continue;
+            T* wnd = *slot;
+            *slot = nullptr;
+            wnd->OnDestroy();
+            delete wnd;
+        }
     }
 
     QWidget* GetHostWnd() const override { return m_wnd; }
@@ -54,6 +69,7 @@ class CBaseSwitchWindow : public ISwitchWindow {
 
     Factory m_factory;
     QPointer<T> m_wnd;
+    QPointer<T> m_prepared;  // built by Prepare(), not shown yet
 };
 
 }  // namespace k9

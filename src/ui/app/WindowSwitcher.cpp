@@ -31,6 +31,15 @@ void CWindowSwitcher::RequestSwitch(int id) {
     m_pendingId = id;
     m_hostWnd = nullptr;
     m_timer.start();
+    // With no window to tear down first, the new one is built while the delay runs (once the
+    // event loop has turned, so whatever asked for it is on screen first) and only shown when it
+    // ends, instead of being built after it.
+    if (!m_current) QTimer::singleShot(0, this, &CWindowSwitcher::PreparePending);
+}
+
+void CWindowSwitcher::PreparePending() {
+    if (m_pendingId == -1 || m_current || !m_timer.isActive()) return;
+    if (ISwitchWindow* target = Find(m_pendingId)) target->Prepare();
 }
 
 void CWindowSwitcher::PerformPendingSwitch() {

@@ -45,6 +45,9 @@ class CWindowSwitcher : public QObject {
     void HostWindowCreated(QWidget* window);
 
   private:
+    // Builds the pending window ahead while the timer runs (see RequestSwitch).
+    void PreparePending();
+
     std::map<int, std::unique_ptr<ISwitchWindow>> m_windows;
     ISwitchWindow* m_current = nullptr;
     int m_pendingId = -1;

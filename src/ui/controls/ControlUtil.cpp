@@ -1,9 +1,12 @@
 #include "ui/controls/ControlUtil.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMetaClassInfo>
 #include <QMetaObject>
+#include <QPair>
+#include <QPointer>
 #include <QQueue>
 #include <QVariant>
 #include <QWidget>
@@ -27,8 +30,55 @@ bool AnswersToControlClass(const QMetaObject* meta, const QByteArray& name) {
 
 }  // namespace
 
+namespace {
+
+// The last answer per (root, id): controls are looked up by id on every level report and card
+// event, and a walk over the main window's few hundred widgets, reading a dynamic property of
+// each, costs far more than checking that the remembered one still qualifies.
+struct Found {
+    QPointer<QWidget> widget;
+};
+QHash<QPair<const QWidget*, int>, Found>& FoundCache() {
+    static QHash<QPair<const QWidget*, int>, Found> cache;
+    return cache;
+}
+constexpr qsizetype kMaxFoundCache = 4096;
+
+bool StillFound(QWidget* w, const QWidget* root, int id) {
+    if (!w) return false;
+    bool ok = false;
+    if (w->property(kControlIdProperty).toInt(&ok) != id || !ok) return false;
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p == root) return true;
+    }
+    return false;
+}
+
+// The first widget carrying the id, breadth first from root.
+QWidget* Walk(QWidget* root, int id);
+
+}  // namespace
+
 QWidget* FindById(QWidget* root, int id) {
     if (!root) return nullptr;
+    auto& cache = FoundCache();
+    const QPair<const QWidget*, int> key(root, id);
+    if (auto it = cache.constFind(key); it != cache.constEnd() && StillFound(it->widget, root, id)) {
+        return it->widget;
+    }
+    QWidget* w = Walk(root, id);
+    if (cache.size() >= kMaxFoundCache) cache.clear();
+    if (w) {
+        cache.insert(key, Found{w});
+    } else {
+        cache.remove(key);
+    }
+    return w;
+}
+
+namespace {
+
+QWidget* Walk(QWidget* root, int id) {
     QQueue<QWidget*> pending;
     pending.enqueue(root);
     while (!pending.isEmpty()) {
@@ -42,6 +92,8 @@ QWidget* FindById(QWidget* root, int id) {
     }
     return nullptr;
 }
+
+}  // namespace
 
 bool IsClass(const QObject* object, const char* className) {
     if (!object || !className || !*className) return false;

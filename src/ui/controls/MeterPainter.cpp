@@ -1,6 +1,7 @@
 #include "ui/controls/MeterPainter.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 
 #include "ui/controls/Skin.h"
@@ -11,12 +12,16 @@ namespace {
 
 const Skin* FindMeterSkin(const QString& name) {
     if (name.isEmpty()) return nullptr;
+    // Meters repaint at every level report: the file checks are made once per name.
+    static QHash<QString, const Skin*> known;
+    if (auto it = known.constFind(name); it != known.constEnd()) return it.value();
     const QString meterBase = QStringLiteral(":/skins/meter/") + name;
-    if (QFile::exists(meterBase + QStringLiteral(".svg")) ||
-        QFile::exists(meterBase + QStringLiteral(".png"))) {
-        return Skin::Find(meterBase);
-    }
-    return Skin::Find(name);
+    const Skin* skin =
+        QFile::exists(meterBase + QStringLiteral(".svg")) || QFile::exists(meterBase + QStringLiteral(".png"))
+            ? Skin::Find(meterBase)
+            : Skin::Find(name);
+    known.insert(name, skin);
+    return skin;
 }
 
 // span · part div range, with the product in 64 bits.

@@ -68,7 +68,25 @@ void SMoveThumb::WatchParent() {
 
 void SMoveThumb::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    SMoveThumbPainter::Paint(painter, QRectF(rect()), m_centerColor);
+    const QTransform t = painter.deviceTransform();
+    const qreal scale = t.m11();
+    const bool aligned = t.type() <= QTransform::TxScale && scale > 0 && qFuzzyCompare(scale, t.m22()) &&
+                         std::abs(t.dx() - std::round(t.dx())) < 1e-6 &&
+                         std::abs(t.dy() - std::round(t.dy())) < 1e-6;
+    if (!aligned) {
+        SMoveThumbPainter::Paint(painter, QRectF(rect()), m_centerColor);
+        return;
+    }
+    const QSize device = size() * scale;
+    if (m_look.size() != device || m_look.devicePixelRatio() != scale || m_lookColor != m_centerColor) {
+        m_look = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        m_look.setDevicePixelRatio(scale);
+        m_look.fill(Qt::transparent);
+        QPainter p(&m_look);
+        SMoveThumbPainter::Paint(p, QRectF(rect()), m_centerColor);
+        m_lookColor = m_centerColor;
+    }
+    painter.drawImage(QPoint(0, 0), m_look);
 }
 
 void SMoveThumb::mousePressEvent(QMouseEvent* event) {

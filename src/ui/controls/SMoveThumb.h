@@ -5,6 +5,7 @@
 // dynamic property names the band the handle belongs to. UI thread only.
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -76,6 +77,10 @@ class SMoveThumb : public QWidget {
     int m_canYMove = 1;
     int m_canOutsize = 0;
     QColor m_centerColor{200, 200, 200, 0};
+    // The handle's drawing, kept while its size, scale and colour stay (handles move on every
+    // equaliser change and would otherwise redraw their gradient each time).
+    QImage m_look;
+    QColor m_lookColor;
     bool m_dragging = false;
     QPoint m_grabOffset;  // mouse position minus the handle's top-left corner at button-down
     QWidget* m_watchedParent = nullptr;

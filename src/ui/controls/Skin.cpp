@@ -95,11 +95,48 @@ QString BasePath(const QString& name) {
     return QStringLiteral(":/skins/") + name;
 }
 
+// Rendering a vector image costs far more than copying its pixels, and most controls repaint
+// their skins at one size over and over (a knob while it is dragged, a meter at every level
+// report). So a skin drawn at device-pixel-aligned positions without rotation is rendered once
+// per state, device size and scale into an image and copied from there after.
+struct RasterKey {
+    int image = 0;
+    QSize deviceSize;
+    qreal scale = 1;
+    bool operator==(const RasterKey& o) const {
+        return image == o.image && deviceSize == o.deviceSize && scale == o.scale;
+    }
+};
+
+size_t qHash(const RasterKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.image, k.deviceSize.width(), k.deviceSize.height(), k.scale);
+}
+
+// Images larger than this (device pixels) are rendered each time: they are drawn rarely, and
+// keeping them would cost more memory than the time saved is worth.
+constexpr qint64 kMaxRasterPixels = 256 * 256;
+// A skin drawn at many sizes (a stretched frame skin) keeps only its latest few.
+constexpr int kMaxRastersPerSkin = 24;
+
+// The scale of a painter whose transform only scales evenly and translates; 0 otherwise.
+qreal EvenScale(const QTransform& t) {
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || !qFuzzyCompare(t.m11(), t.m22())) return 0;
+    return t.m11();
+}
+
+bool IsWhole(qreal v) { return std::abs(v - std::round(v)) < 1e-6; }
+
 }  // namespace
 
 struct Skin::Impl {
     std::array<Image, kStateCount> images;
     QMargins margins;
+    mutable QHash<RasterKey, QImage> rasters;
+
+    // Draws image `index` into `rect` as vectors (nine-slice for frame skins).
+    void RenderVector(QPainter& painter, const Image& image, const QRectF& rect) const;
+    // The image rendered at `deviceSize`, from the cache; null when it cannot be cached.
+    const QImage* Raster(int index, const QSize& deviceSize, qreal scale) const;
 
     const Image& Pick(SkinState state, bool checked) const {
         const int s = static_cast<int>(state);
@@ -147,7 +184,41 @@ QMargins Skin::Margins() const { return m_impl->margins; }
 void Skin::Draw(QPainter& painter, const QRectF& rect, SkinState state, bool checked) const {
     const Image& image = m_impl->Pick(state, checked);
     if (image.IsNull() || rect.isEmpty()) return;
-    const QMargins m = m_impl->margins;
+    if (image.svg) {
+        const QTransform t = painter.deviceTransform();
+        const qreal scale = EvenScale(t);
+        const QRectF device = t.mapRect(rect);
+        if (scale > 0 && IsWhole(device.x()) && IsWhole(device.y()) && IsWhole(device.width()) &&
+            IsWhole(device.height())) {
+            const int index = int(&image - m_impl->images.data());
+            const QSize size(qRound(device.width()), qRound(device.height()));
+            if (const QImage* raster = m_impl->Raster(index, size, scale)) {
+                painter.drawImage(rect.topLeft(), *raster);
+                return;
+            }
+        }
+    }
+    m_impl->RenderVector(painter, image, rect);
+}
+
+const QImage* Skin::Impl::Raster(int index, const QSize& deviceSize, qreal scale) const {
+    if (qint64(deviceSize.width()) * deviceSize.height() > kMaxRasterPixels) return nullptr;
+    const RasterKey key{index, deviceSize, scale};
+    if (auto it = rasters.constFind(key); it != rasters.constEnd()) return &it.value();
+    if (rasters.size() >= kMaxRastersPerSkin) rasters.clear();
+    QImage raster(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    raster.setDevicePixelRatio(scale);
+    raster.fill(Qt::transparent);
+    {
+        QPainter p(&raster);
+        RenderVector(p, images[static_cast<size_t>(index)],
+                     QRectF(QPointF(0, 0), QSizeF(deviceSize) / scale));
+    }
+    return &rasters.insert(key, raster).value();
+}
+
+void Skin::Impl::RenderVector(QPainter& painter, const Image& image, const QRectF& rect) const {
+    const QMargins m = margins;
     const QSizeF src = image.Size();
     if (m.isNull()) {
         image.Render(painter, rect);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/controls/SProgress.h"
 #include "ui/controls/SSliderBar.h"
 #include "ui/controls/SStateButton.h"
 
@@ -61,6 +62,11 @@ void SetText(QWidget* w, const QString& text) {
 
 void SetBarValue(QWidget* w, int value) {
     if (!w) return;
+    // The level meters take a value at every level report: no property lookups by name for them.
+    if (auto* bar = qobject_cast<ui::SProgress*>(w)) {
+        bar->SetValue(std::clamp(value, bar->Min(), std::max(bar->Min(), bar->Max())));
+        return;
+    }
     const bool qtNames = w->metaObject()->indexOfProperty("maximum") >= 0;
     const QVariant lo = w->property(qtNames ? "minimum" : "min");
     const QVariant hi = w->property(qtNames ? "maximum" : "max");

@@ -5,6 +5,8 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -20,12 +22,149 @@ double DevicePixel(const QPainter& painter) {
     return dpr > 0.0 ? 1.0 / dpr : 1.0;
 }
 
-QPen CurvePen(const QColor& color, double width) {
-    QPen pen(color, width);
-    // Neighbouring segments are almost in line, so bevel joins look like round ones and cost less.
-    pen.setJoinStyle(Qt::BevelJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    return pen;
+// Points closer than this (in device pixels) to the chord of their neighbours change no pixel's
+// coverage visibly, so they are dropped before drawing.
+constexpr double kSimplifyTolerance = 0.02;
+
+void KeepFarthest(const QPolygonF& p, qsizetype a, qsizetype b, double tolerance, std::vector<char>& keep) {
+    // Iterative Douglas-Peucker: the point farthest from the chord a-b stays if it is off by more
+    // than the tolerance, and both halves are looked at again.
+    std::vector<std::pair<qsizetype, qsizetype>> stack{{a, b}};
+    while (!stack.empty()) {
+        const auto [from, to] = stack.back();
+        stack.pop_back();
+        if (to <= from + 1) continue;
+        const QPointF d = p[to] - p[from];
+        const double length = std::hypot(d.x(), d.y());
+        double farthest = -1;
+        qsizetype at = -1;
+        for (qsizetype i = from + 1; i < to; ++i) {
+            const QPointF v = p[i] - p[from];
+            const double off =
+                length > 0 ? std::abs(v.x() * d.y() - v.y() * d.x()) / length : std::hypot(v.x(), v.y());
+            if (off > farthest) {
+                farthest = off;
+                at = i;
+            }
+        }
+        if (farthest > tolerance) {
+            keep[static_cast<size_t>(at)] = 1;
+            stack.push_back({from, at});
+            stack.push_back({at, to});
+        }
+    }
+}
+
+// The polyline without the points that lie (within the tolerance) on the line between their
+// neighbours: a smooth curve keeps a few hundred of its 1024 points.
+QPolygonF Simplify(const QPolygonF& points, double tolerance) {
+    if (points.size() < 3) return points;
+    std::vector<char> keep(static_cast<size_t>(points.size()), 0);
+    keep.front() = keep.back() = 1;
+    KeepFarthest(points, 0, points.size() - 1, tolerance, keep);
+    QPolygonF kept;
+    kept.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (keep[static_cast<size_t>(i)]) kept << points[i];
+    }
+    return kept;
+}
+
+QPointF UnitNormal(const QPointF& from, const QPointF& to) {
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF(0, -1);
+}
+
+// The outline of the polyline stroked `width` wide with mitred joins (limited like a bevel at sharp
+// bends) and round caps, as one polygon. Filling it with the winding rule covers what the pen
+// would; the raster engine fills a polygon several times faster than it strokes a long polyline.
+QPolygonF StrokeOutline(const QPolygonF& line, double width) {
+    const qsizetype n = line.size();
+    const double half = width / 2;
+    QPolygonF left, right;
+    left.reserve(n);
+    right.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF in = UnitNormal(line[std::max<qsizetype>(0, i - 1)], line[std::max<qsizetype>(1, i)]);
+        const QPointF out =
+            UnitNormal(line[std::min(n - 2, i)], line[std::min(n - 1, std::max<qsizetype>(1, i + 1))]);
+        QPointF mitre = in + out;
+        const double length = std::hypot(mitre.x(), mitre.y());
+        mitre = length > 1e-9 ? mitre / length : in;
+        // Half the width across each segment: the mitre is longer by 1/cos(half the bend).
+        const double cosine = mitre.x() * in.x() + mitre.y() * in.y();
+        const QPointF offset = mitre * (half / std::max(cosine, 0.5));
+        left << line[i] + offset;
+        right << line[i] - offset;
+    }
+    constexpr int kCapSteps = 8;
+    auto cap = [&](QPolygonF& outline, const QPointF& centre, const QPointF& normal) {
+        const double start = std::atan2(normal.y(), normal.x());
+        for (int k = 1; k < kCapSteps; ++k) {
+            const double a = start - M_PI * k / kCapSteps;
+            outline << centre + QPointF(std::cos(a), std::sin(a)) * half;
+        }
+    };
+    QPolygonF outline;
+    outline.reserve(2 * n + 2 * kCapSteps);
+    outline << left;
+    cap(outline, line[n - 1], UnitNormal(line[n - 2], line[n - 1]));
+    for (qsizetype i = n - 1; i >= 0; --i) outline << right[i];
+    cap(outline, line[0], -UnitNormal(line[0], line[1]));
+    return outline;
+}
+
+// The part of the polygon on one side of the vertical line at x (Sutherland-Hodgman).
+QPolygonF ClipAtX(const QPolygonF& in, double x, bool keepRight) {
+    QPolygonF out;
+    const qsizetype n = in.size();
+    out.reserve(n + 4);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF& a = in[i];
+        const QPointF& b = in[(i + 1) % n];
+        const bool aIn = keepRight ? a.x() >= x : a.x() <= x;
+        const bool bIn = keepRight ? b.x() >= x : b.x() <= x;
+        if (aIn) out << a;
+        if (aIn != bIn) out << QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+    }
+    return out;
+}
+
+bool IsWhole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// Width of the slabs a wide polygon is filled in, in device pixels.
+constexpr int kSlabDevicePixels = 128;
+
+// Fills the polygon with the painter's brush. The raster engine's antialiasing rasteriser slows down
+// sharply once an outline no longer fits its working memory (it starts over with more), so a wide
+// curve is filled in vertical slabs. The cuts lie on device pixel boundaries, where a straight
+// vertical edge covers whole pixels, so the slabs meet without a seam and the pixels are the same.
+void FillInSlabs(QPainter& painter, const QPolygonF& polygon, Qt::FillRule rule) {
+    const QTransform t = painter.deviceTransform();
+    const double scale = t.m11();
+    const QRectF bounds = polygon.boundingRect();
+    const bool aligned = t.type() <= QTransform::TxScale && scale > 0 && qFuzzyCompare(scale, t.m22()) &&
+                         IsWhole(t.dx()) && IsWhole(t.dy());
+    const double slab = kSlabDevicePixels / (aligned ? scale : 1.0);
+    if (!aligned || bounds.width() <= slab) {
+        painter.drawPolygon(polygon, rule);
+        return;
+    }
+    // Cuts at whole device pixels: device x = logical x · scale + dx.
+    double x = (std::floor(bounds.left() * scale + t.dx()) - t.dx()) / scale;
+    for (; x < bounds.right(); x += slab) {
+        const QPolygonF part = ClipAtX(ClipAtX(polygon, x, true), x + slab, false);
+        if (part.size() > 2) painter.drawPolygon(part, rule);
+    }
+}
+
+// Draws the polyline as a stroke of `width` in `color`.
+void StrokeLine(QPainter& painter, const QPolygonF& line, const QColor& color, double width) {
+    if (line.size() < 2 || width <= 0) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    FillInSlabs(painter, StrokeOutline(line, width), Qt::WindingFill);
 }
 
 void PaintCurrentBand(QPainter& painter, const QRect& rect, const NvEQSettings& s, const NvEQLayout& l,
@@ -39,18 +178,17 @@ void PaintCurrentBand(QPainter& painter, const QRect& rect, const NvEQSettings& 
     for (int i = 0; i < n; ++i) {
         curve << QPointF(PointX(rect, s, l, i), std::min(y0 - current[i] * l.pixPerDb, plotBottom));
     }
-    curve = NvEqCurvePainter::ThinToColumns(curve, y0, DevicePixel(painter));
+    curve = Simplify(NvEqCurvePainter::ThinToColumns(curve, y0, DevicePixel(painter)),
+                     kSimplifyTolerance * DevicePixel(painter));
 
     QPolygonF polygon;
     polygon.reserve(curve.size() + 2);
     polygon << QPointF(rect.x() + s.ldist, base) << curve << QPointF(PointX(rect, s, l, n - 1), base);
     painter.setPen(Qt::NoPen);
     painter.setBrush(style.colorCurrLine);
-    painter.drawPolygon(polygon, Qt::OddEvenFill);
+    FillInSlabs(painter, polygon, Qt::OddEvenFill);
 
-    painter.setPen(CurvePen(style.colorCurrLine, style.lineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(curve);
+    StrokeLine(painter, curve, style.colorCurrLine, style.lineWidth);
 }
 
 }  // namespace
@@ -97,9 +235,10 @@ void NvEqCurvePainter::Paint(QPainter& painter, const QRect& rect, const NvEQSet
     }
     QColor color = style.colorLine;
     color.setAlpha(255);
-    painter.setPen(CurvePen(color, 2.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(ThinToColumns(line, y0, DevicePixel(painter)));
+    StrokeLine(
+        painter,
+        Simplify(ThinToColumns(line, y0, DevicePixel(painter)), kSimplifyTolerance * DevicePixel(painter)),
+        color, 2.0);
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 // the widget's text colour (palette WindowText, QSS "color") and font. Lets the mouse through to the
 // handles and the NvEQ beneath. UI thread only.
 
+#include <QByteArray>
+#include <QImage>
 #include <QWidget>
 
 namespace ui {
@@ -23,6 +25,12 @@ class NvEqGrid : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // The scale is drawn once into an image and copied from there while nothing it shows changes
+    // (the curve above it repaints far more often).
+    QImage m_cache;
+    QByteArray m_cacheKey;
 };
 
 }  // namespace ui
