@@ -41,6 +41,15 @@ QJsonObject ParamJson(const CWorkSpace& ws, int id) {
                        {QStringLiteral("display"), FormatDisplay(def, ws.Value(id))}};
 }
 
+QString ParamLine(const CWorkSpace& ws, int id) {
+    const ParamDef& def = ws.Definitions()[size_t(id)];
+    return QStringLiteral("%1\t%2\t%3\t%4\n")
+        .arg(id)
+        .arg(QString::fromUtf8(def.name))
+        .arg(ws.Value(id))
+        .arg(FormatDisplay(def, ws.Value(id)));
+}
+
 QString DeviceTypeName(int type) {
     switch (type) {
         case 1:

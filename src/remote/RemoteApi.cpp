@@ -10,6 +10,7 @@
 #include "core/model/ParamConvert.h"
 #include "core/model/WorkSpace.h"
 #include "remote/IPadPlayer.h"
+#include "ui/pages/ControlKind.h"
 
 namespace k9 {
 
@@ -144,17 +145,27 @@ bool CRemoteApi::Index(const QJsonObject& args, const char* key, int min, int ma
     return true;
 }
 
-QJsonObject CRemoteApi::Info() {
-    QJsonObject info{{QStringLiteral("product"), QStringLiteral("NuvoraK9 Max")},
-                     {QStringLiteral("connected"), m_ws.DeviceMgmt() && m_ws.DeviceMgmt()->IsConnected()},
-                     {QStringLiteral("ready"), m_ws.IsReady()}};
-    Frame reply{};
-    if (m_ws.IsReady() && m_deviceInfo && m_deviceInfo(reply.data())) {
-        info.insert(QStringLiteral("hardware"), Version(reply[4]));
-        info.insert(QStringLiteral("firmware"), Version(reply[6]));
-        info.insert(QStringLiteral("deviceType"), int(reply[14]));
+QJsonObject CRemoteApi::Info() const {
+    return QJsonObject{{QStringLiteral("product"), QStringLiteral("NuvoraK9 Max")},
+                       {QStringLiteral("connected"), m_ws.DeviceMgmt() && m_ws.DeviceMgmt()->IsConnected()},
+                       {QStringLiteral("ready"), m_ws.IsReady()}};
+}
+
+void CRemoteApi::ReplyInfo(const QJsonValue& id, Reply reply) {
+    // The versions come from the card; the reply waits for its answer, the panel does not.
+    if (m_ws.IsReady() && m_deviceInfo &&
+        m_deviceInfo(this, [this, id, reply](bool ok, const unsigned char* frame) {
+            QJsonObject info = Info();
+            if (ok) {
+                info.insert(QStringLiteral("hardware"), Version(frame[4]));
+                info.insert(QStringLiteral("firmware"), Version(frame[6]));
+                info.insert(QStringLiteral("deviceType"), int(frame[14]));
+            }
+            reply(RemoteReply(id, info));
+        })) {
+        return;
     }
-    return info;
+    reply(RemoteReply(id, Info()));
 }
 
 QJsonObject CRemoteApi::Describe() const {
@@ -162,7 +173,7 @@ QJsonObject CRemoteApi::Describe() const {
     for (int id = 0; id < kParamCount; ++id) {
         const ParamDef& def = m_ws.Definitions()[size_t(id)];
         QJsonObject p = ParamJson(id);
-        p.insert(QStringLiteral("kind"), QLatin1String(KindName(def.kind)));
+        p.insert(QStringLiteral("kind"), QLatin1String(KindName(DefaultControlKind(id))));
         p.insert(QStringLiteral("min"), def.minRaw);
         p.insert(QStringLiteral("max"), def.maxRaw);
         p.insert(QStringLiteral("minDisplay"), FormatDisplay(def, def.minRaw));
@@ -301,7 +312,7 @@ void CRemoteApi::Handle(const RemoteRequest& request, Reply reply) {
     RemoteError error;
     bool ok = true;
     if (cmd == QLatin1String("info")) {
-        result = Info();
+        return ReplyInfo(request.id, std::move(reply));
     } else if (cmd == QLatin1String("describe")) {
         result = Describe();
     } else if (cmd == QLatin1String("get")) {

@@ -34,8 +34,10 @@ class IPadPlayer;
 class CRemoteApi : public QObject {
     Q_OBJECT
   public:
-    // Device information (0x92, 64 bytes into reply); false when the card does not answer.
-    using DeviceInfoQuery = std::function<bool(unsigned char* reply)>;
+    // Device information (0x92): asks the card and returns true, then calls `done` later on the
+    // thread of `context` with the 64-byte reply (ok false: not answered). False: nothing asked.
+    using DeviceInfoDone = std::function<void(bool ok, const unsigned char* reply)>;
+    using DeviceInfoQuery = std::function<bool(QObject* context, DeviceInfoDone done)>;
 
     // `ws` (not owned) must outlive the API.
     CRemoteApi(CWorkSpace& ws, DeviceInfoQuery deviceInfo, QObject* parent = nullptr);
@@ -66,7 +68,7 @@ class CRemoteApi : public QObject {
     bool ResolveChange(const QJsonObject& change, int* id, int* raw, RemoteError* error) const;
     bool Index(const QJsonObject& args, const char* key, int min, int max, int* value,
                RemoteError* error) const;
-    QJsonObject Info();
+    QJsonObject Info() const;
     QJsonObject Describe() const;
     QJsonObject Values(const std::vector<int>& ids) const;
     QJsonObject EffectState() const;
@@ -78,6 +80,7 @@ class CRemoteApi : public QObject {
     void SendLevels();
     // Replies now, or once the card worker has carried the change out.
     void ReplyAfterCard(const QJsonValue& id, const QJsonObject& result, Reply reply);
+    void ReplyInfo(const QJsonValue& id, Reply reply);
     void OnFlushFinished(bool ok);
     void FinishWaiters(bool ok);
 

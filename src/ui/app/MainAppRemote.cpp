@@ -31,8 +31,10 @@ QString LanAddress() {
 
 void CMainApp::StartRemote() {
     if (!m_card) return;
-    m_remoteApi = std::make_unique<CRemoteApi>(
-        m_card->WorkSpace(), [this](unsigned char* reply) { return QueryDeviceInfo(reply); });
+    m_remoteApi = std::make_unique<CRemoteApi>(m_card->WorkSpace(),
+                                               [this](QObject* context, CRemoteApi::DeviceInfoDone done) {
+                                                   return QueryDeviceInfo(context, std::move(done));
+                                               });
     m_remoteServer = std::make_unique<CRemoteServer>(*m_remoteApi);
     const QString path = RemoteSocketPath();
     if (path.isEmpty()) {

@@ -42,9 +42,13 @@ class RemoteFixture : public ::testing::Test {
         m_stack = std::make_unique<CCardStack>(std::make_unique<CardSimulatorSource>(m_sim), options);
         m_stack->WorkSpace().SetEventSender(&m_sender);
         ASSERT_TRUE(m_stack->Connection().ConnectAtStart());
-        m_api = std::make_unique<CRemoteApi>(m_stack->WorkSpace(), [this](unsigned char* reply) {
-            return m_stack->Protocol().QueryDeviceInfo(reply);
-        });
+        m_api = std::make_unique<CRemoteApi>(
+            m_stack->WorkSpace(), [this](QObject* context, CRemoteApi::DeviceInfoDone done) {
+                return m_stack->QueryDeviceInfo(
+                    context, [done = std::move(done)](bool ok, const CCardStack::DeviceInfoReply& reply) {
+                        done(ok, reply.data());
+                    });
+            });
         m_server = std::make_unique<CRemoteServer>(*m_api);
         ASSERT_TRUE(m_server->StartSocket(RemoteSocketPath()));
         m_sim->ClearTraffic();
