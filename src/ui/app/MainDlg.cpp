@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -17,15 +18,17 @@
 #include "core/device/ICommDeviceMgmt.h"
 #include "core/model/WorkSpace.h"
 #include "platform/LogindSleepWatcher.h"
-#include "ui/app/StateRestoreBar.h"
 #include "platform/PulseAudioEngine.h"
 #include "platform/X11Compositor.h"
+#include "remote/RemoteApi.h"
 #include "ui/app/AboutBox.h"
 #include "ui/app/AppConstants.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainWndLayout.h"
+#include "ui/app/SoundPadRemote.h"
 #include "ui/app/SoundVolumePopup.h"
+#include "ui/app/StateRestoreBar.h"
 #include "ui/app/UpdaterLauncher.h"
 #include "ui/app/WindowSwitcher.h"
 #include "ui/controls/AppMessageBox.h"
@@ -62,7 +65,11 @@ void CMainDlg::OnInitDialog() {
     m_app.AttachMainWindow(this);
     SetTopmost(true);
     const std::optional<int> keepOnTop = m_app.Settings().GetInt(CSettings::kMainWinTopmost);
-    if (!keepOnTop.value_or(0)) m_topmostTimer.start();
+    if (!keepOnTop.value_or(0)) {
+        m_topmostTimer.start();
+        // The window may be built ahead of the switch delay; its time on top starts when it shows.
+        m_topmostOnShow = true;
+    }
     if (m_app.WorkSpace()) {
         InitEffectPlugIns();
         m_effectPage.SetTuningHistory(m_app.TuningHistory());
@@ -75,6 +82,10 @@ void CMainDlg::OnInitDialog() {
                [this] { return m_app.IsCardConnected(); }, PulseAudioEngine::Create,
                [](QWidget* anchor, int volume) { ShowSoundVolumePopup(anchor, volume); }, m_app.DataFolder(),
                true});
+    if (CRemoteApi* remote = m_app.RemoteApi()) {
+        m_padRemote = std::make_unique<CSoundPadRemote>(m_soundPage, m_app.Mood());
+        remote->SetPadPlayer(m_padRemote.get());
+    }
     m_recordPage.Init(this, {m_app.WorkSpace(), &m_app.Settings(), m_app.DataFolder(),
                              [this] { return m_app.IsCardConnected(); },
                              [this] {
@@ -121,11 +132,23 @@ void CMainDlg::SetTopmost(bool on) {
 
 bool CMainDlg::IsTopmost() const { return m_topmost; }
 
+void CMainDlg::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!m_topmostOnShow) return;
+    m_topmostOnShow = false;
+    SetTopmost(true);
+    m_topmostTimer.start();
+}
+
 void CMainDlg::OnDestroy() {
     if (m_destroyed) return;
     m_destroyed = true;
     m_topmostTimer.stop();
     m_effectPage.Uninit();
+    if (m_padRemote) {
+        if (CRemoteApi* remote = m_app.RemoteApi()) remote->SetPadPlayer(nullptr);
+        m_padRemote.reset();
+    }
     m_soundPage.Uninit();
     m_recordPage.Uninit();
     m_hotkeySwitch.reset();

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/app/SoundPadRemote.h"
 #include "ui/pages/CloudEffectList.h"
 #include "ui/pages/CloudEffectListTreeViewAdapter.h"
 #include "ui/pages/EffectHotkeys.h"
@@ -78,6 +79,7 @@ class CMainDlg : public QWidget {
   protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -101,14 +103,16 @@ class CMainDlg : public QWidget {
     std::unique_ptr<CCloudEffectList> m_cloudList;
     std::unique_ptr<CEffectHotkeys> m_effectHotkeys;
     std::unique_ptr<CHotkeySwitch> m_hotkeySwitch;
+    std::unique_ptr<CSoundPadRemote> m_padRemote;  // the favourites for the control API
     // A child of the window.
     QPointer<CTuningControls> m_tuning;
     QTimer m_topmostTimer;  // timer 1007
     bool m_topmost = false;
     bool m_destroyed = false;
+    bool m_topmostOnShow = false;  // the first 500 ms on top count from the first show
     bool m_painted = false;
     bool m_deviceInfoAsked = false;  // the device-information query is on its way
-    bool m_rounded = true;  // translucent corners (a compositor is there)
+    bool m_rounded = true;           // translucent corners (a compositor is there)
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

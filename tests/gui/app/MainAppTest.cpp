@@ -15,6 +15,7 @@
 #include "sim/CardSimulator.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainHideWnd.h"
+#include "ui/app/SoundPadRemote.h"
 
 using k9test::AppFixture;
 using k9test::WaitFor;
@@ -251,10 +252,11 @@ TEST_F(AppFixture, MainMenuItemsAndTheMissingUpdater) {
         texts << a->text();
         ids << a->data().toInt();
     }
-    EXPECT_EQ(texts,
-              (QStringList{QStringLiteral("设备信息"), QStringLiteral("检查更新"), QStringLiteral("关于"), QString(),
-                           QStringLiteral("网页遥控"), QStringLiteral("遥控地址…")}));
-    EXPECT_EQ(ids, (QList<int>{1, 2, 4, 0, 20, 21}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("设备信息"), QStringLiteral("检查更新"),
+                                  QStringLiteral("关于"), QString(), QStringLiteral("撤销"),
+                                  QStringLiteral("重做"), QStringLiteral("导入均衡器..."), QString(),
+                                  QStringLiteral("网页遥控"), QStringLiteral("遥控地址…")}));
+    EXPECT_EQ(ids, (QList<int>{1, 2, 4, 0, 0, 0, 0, 0, 20, 21}));
     // The test program's folder holds no updater.
     MainDlg()->OnCommand(k9::CMainDlg::kCmdCheckUpdate);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("更新程序文件upgrade.exe已经丢失！")});
@@ -280,4 +282,19 @@ TEST_F(AppFixture, UpgradeRequestAndUnknownCommandsLeaveTheWindowAlone) {
     EXPECT_TRUE(WaitFor([this] { return !MainDlg()->isVisible(); }));
     EXPECT_NE(MainDlg(), nullptr);
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// The control API plays the favourites as the pad page shows them (the panel attaches this
+// player when it serves the API); a pad that is not there is an error, not a crash. Stopping needs
+// no sound server.
+TEST_F(AppFixture, FavouritePadsAsTheControlApiSeesThem) {
+    k9::CSoundPadRemote pads(MainDlg()->SoundPage(), m_app->Mood());
+    ASSERT_EQ(pads.PadCount(), 18);  // the seeded built-ins
+    EXPECT_FALSE(pads.PadName(0).isEmpty());
+    EXPECT_TRUE(pads.PadName(18).isEmpty());
+    QString error;
+    EXPECT_TRUE(pads.StopPad(0, &error)) << error.toStdString();
+    EXPECT_FALSE(pads.PlayPad(18, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(pads.PlayPad(-1, &error));
 }

@@ -61,6 +61,15 @@ TEST_F(LoadSoundTest, LoadsAnMp3IntoTheChosenSlot) {
     EXPECT_TRUE(k9test::LoaderTempFiles(m_tmp.path()).isEmpty());
 }
 
+// The built-in clips are compiled into k9ctl as into the panel.
+TEST_F(LoadSoundTest, BuiltInClipLoadsFromTheProgramItself) {
+    Result r = Run({QStringLiteral("load-sound"), QStringLiteral("--builtin"), QStringLiteral("DJ_BS"),
+                    QStringLiteral("--slot"), QStringLiteral("1")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("ok: slot 1, "))) << r.out.toStdString();
+    EXPECT_TRUE(k9test::LoaderTempFiles(m_tmp.path()).isEmpty());
+}
+
 TEST_F(LoadSoundTest, RefusesBadArgumentsAndBadSounds) {
     const QString text = m_dir.filePath(QStringLiteral("text.mp3"));
     ASSERT_TRUE(k9test::WriteFile(text, "not a sound"));
@@ -82,10 +91,10 @@ TEST_F(LoadSoundTest, RefusesBadArgumentsAndBadSounds) {
           QStringLiteral("--slot"), QStringLiteral("1")},
          1,
          "cannot read"},
-        {{QStringLiteral("load-sound"), QStringLiteral("--builtin"), QStringLiteral("DJ_BS"),
+        {{QStringLiteral("load-sound"), QStringLiteral("--builtin"), QStringLiteral("DJ_NOSUCH"),
           QStringLiteral("--slot"), QStringLiteral("1")},
          1,
-         "built-in clip"},
+         "no built-in clip named DJ_NOSUCH"},
         {{QStringLiteral("load-sound"), text, QStringLiteral("--slot"), QStringLiteral("1")},
          1,
          "特效解码失败"},
