@@ -686,6 +686,9 @@ TEST_F(SoundPageCloud, TheCloudListBecomesTabPagesAndAFailureOffersRetry) {
     EXPECT_EQ(Tabs()->tabText(3), QString::fromStdString(m_cloudSim.Categories()[0].name));
     ASSERT_NE(PadById(18000), nullptr);
     EXPECT_EQ(PadById(18000)->text(), m_mood->CloudCategory(0)[0].Name());
+    // A picture of the first cloud page, for people to look at.
+    Tabs()->setCurrentIndex(3);
+    EXPECT_TRUE(Tabs()->grab().save(QStringLiteral(K9_BINARY_DIR "/cloud-sounds.png")));
 
     // The service fails at the next start: the retry link appears; once it answers again the
     // link fetches the list.
