@@ -253,17 +253,24 @@ ExitCode CheckCloudCommand(const CliOptions& options, QString* error) {
     return ExitCode::kUsage;
 }
 
-ExitCode RunCloudCommand(const CliOptions& options, QString* error) {
+bool ConnectCloudService(const CliOptions& options, std::unique_ptr<CloudSimulator>* simulated,
+                         QString* error) {
     CLibCurlHelper::GlobalInit();
-    CAppBase folders(options.dataDir);
-    cloud::LoadBaseUrl(ProfileFile(folders.SettingsFile()));
-    std::unique_ptr<CloudSimulator> simulated;
-    if (options.simulate) {
-        simulated = std::make_unique<CloudSimulator>();
-        if (!simulated->Start())
-            return Fail(error, QStringLiteral("the simulated cloud service could not start"));
-        cloud::SetBaseUrl(simulated->BaseUrl());
+    cloud::LoadBaseUrl(ProfileFile(CAppBase(options.dataDir).SettingsFile()));
+    if (!options.simulate) return true;
+    *simulated = std::make_unique<CloudSimulator>();
+    if (!(*simulated)->Start()) {
+        *error = QStringLiteral("the simulated cloud service could not start");
+        return false;
     }
+    cloud::SetBaseUrl((*simulated)->BaseUrl());
+    return true;
+}
+
+ExitCode RunCloudCommand(const CliOptions& options, QString* error) {
+    std::unique_ptr<CloudSimulator> simulated;
+    if (!ConnectCloudService(options, &simulated, error)) return ExitCode::kFailure;
+    CAppBase folders(options.dataDir);
     const QString sub = options.args.value(0);
     int number = 0;
     ParseInt(options.args.value(1), &number);

@@ -6,13 +6,22 @@
 // only.
 
 #include <QString>
+#include <memory>
 
 #include "cli/CliOptions.h"
 
 namespace k9 {
 
+class CloudSimulator;
+
 bool IsCloudCommand(const CliOptions& options);
 ExitCode CheckCloudCommand(const CliOptions& options, QString* error);
 ExitCode RunCloudCommand(const CliOptions& options, QString* error);
+
+// Points the cloud service at the settings' "Cloud"/"BaseUrl", or with --simulate at a simulated
+// service started into `simulated` (kept alive by the caller). False with `error` when the
+// simulated service could not start.
+bool ConnectCloudService(const CliOptions& options, std::unique_ptr<CloudSimulator>* simulated,
+                         QString* error);
 
 }  // namespace k9

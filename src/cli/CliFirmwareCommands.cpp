@@ -11,12 +11,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/CliCloudCommands.h"
 #include "cli/CliSession.h"
-#include "core/base/AppBase.h"
-#include "core/base/ProfileFile.h"
 #include "core/base/WindowMessage.h"
-#include "core/cloud/CloudService.h"
-#include "core/cloud/LibCurlHelper.h"
 #include "core/device/HidDeviceBuilder.h"
 #include "core/firmware/FirmwareUpgrade.h"
 #include "sim/CloudSimulator.h"
@@ -142,16 +139,8 @@ ExitCode RunFirmwareCommand(const CliOptions& options, CCliSession& session, QSt
     const bool upgrade = options.args.value(0) == QLatin1String("upgrade");
     const QString package = PackageArg(options);
 
-    CLibCurlHelper::GlobalInit();
-    CAppBase folders(options.dataDir);
-    cloud::LoadBaseUrl(ProfileFile(folders.SettingsFile()));
     std::unique_ptr<CloudSimulator> simulated;
-    if (options.simulate) {
-        simulated = std::make_unique<CloudSimulator>();
-        if (!simulated->Start())
-            return Fail(error, QStringLiteral("the simulated cloud service could not start"));
-        cloud::SetBaseUrl(simulated->BaseUrl());
-    }
+    if (!ConnectCloudService(options, &simulated, error)) return ExitCode::kFailure;
 
     auto task = std::make_unique<CFirmwareUpgrade>();
     StageWaiter waiter(*task);
