@@ -27,7 +27,7 @@ class ICommProtocol {
     virtual void NotifyReceive(const uint8_t* frame) = 0;
     // Handles a frame that arrived while nobody waited for it (receive thread). Returns 0.
     virtual int OnRecvData(const uint8_t* frame) = 0;
-    // Remembers the manager (not owned) and greets the card through it.
+    // Remembers the manager (not owned) and lets the card be greeted through it.
     virtual void AttachDeviceMgmt(ICommDeviceMgmt* mgmt) = 0;
     virtual void DetachDeviceMgmt() = 0;
     virtual int GetFrameLength() const = 0;

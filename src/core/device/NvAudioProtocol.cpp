@@ -60,12 +60,17 @@ int CNvAudioProtocol::OnRecvData(const uint8_t* frame) {
 
 void CNvAudioProtocol::AttachDeviceMgmt(ICommDeviceMgmt* mgmt) {
     m_mgmt.store(mgmt);
-    if (!mgmt) return;
+    if (mgmt && m_greetOnAttach.load()) Greet();
+}
+
+bool CNvAudioProtocol::Greet() {
+    ICommDeviceMgmt* mgmt = m_mgmt.load();
+    if (!mgmt) return false;
     Frame greeting{};
     greeting[kCmdOffset] = CMD_SESSION;
     greeting[kPayloadOffset] = 1;
     Frame reply{};
-    mgmt->SendAndReceive(greeting.data(), reply.data(), kAttempts, kGreetingTimeoutMs);
+    return mgmt->SendAndReceive(greeting.data(), reply.data(), kAttempts, kGreetingTimeoutMs);
 }
 
 void CNvAudioProtocol::DetachDeviceMgmt() { m_mgmt.store(nullptr); }

@@ -4,9 +4,9 @@
 // a list of frames, the bulk-send worker for effect files).
 //
 // Threads: OnRecvData runs on the device manager's receive thread and raises EventRecvData queued
-// to the UI thread. QueryDeviceInfo and SendFrames block the calling thread. The bulk-send worker
-// is one extra thread at a time; it reports to the bulk receiver by posted window messages only.
-// The destructor waits for a running worker (each of its exchanges is bounded).
+// to the UI thread. Greet, QueryDeviceInfo and SendFrames block the calling thread (any thread). The
+// bulk-send worker is one extra thread at a time; it reports to the bulk receiver by posted window messages
+// only. The destructor waits for a running worker (each of its exchanges is bounded).
 
 #include <QObject>
 #include <atomic>
@@ -30,11 +30,18 @@ class CNvAudioProtocol : public CProtocol {
     // 0x03 (wrong check byte) or 0xA0 (flag not 0; wins over 0x03); EventRecvData only when 0xFF.
     // Any other code is ignored. Returns 0.
     int OnRecvData(const uint8_t* frame) override;
-    // Stores the manager and, when not null, sends 0x90 with byte 4 = 1 (3 × 500 ms, outcome
-    // ignored).
+    // Stores the manager and, when not null and greeting on attach, greets the card (Greet).
     void AttachDeviceMgmt(ICommDeviceMgmt* mgmt) override;
     void DetachDeviceMgmt() override;
     ICommDeviceMgmt* GetDeviceMgmt() const { return m_mgmt.load(); }
+    // On (the default) the greeting runs inside AttachDeviceMgmt, on the connecting thread. Off,
+    // attaching only remembers the manager and whoever connects sends Greet where it may wait (the
+    // panel: on its card worker, so a silent card never holds up the window). Set before connecting.
+    void SetGreetOnAttach(bool on) { m_greetOnAttach.store(on); }
+    bool GreetsOnAttach() const { return m_greetOnAttach.load(); }
+    // 0x90 with byte 4 = 1 (3 × 500 ms) through the attached manager; blocks the calling thread.
+    // True when the card answered; callers go on either way. False at once without a manager.
+    bool Greet();
 
     // 0x92 (3 × 300 ms); the 64-byte reply is left in `reply`. False without a manager.
     bool QueryDeviceInfo(uint8_t* reply);
@@ -58,6 +65,7 @@ class CNvAudioProtocol : public CProtocol {
     static void RaiseRecvData(const uint8_t* frame, int length);
 
     std::atomic<ICommDeviceMgmt*> m_mgmt{nullptr};
+    std::atomic<bool> m_greetOnAttach{true};
     std::atomic<bool> m_bulkBusy{false};
     std::mutex m_bulkMutex;  // guards m_bulkThread (start, join)
     std::thread m_bulkThread;

@@ -24,7 +24,7 @@ bool CCardConnection::ConnectAtStart() {
         K9_FAIL("cannot open the card");
         return false;
     }
-    return m_workspace.ReadDeviceState();
+    return m_workspace.GreetCard([&ws = m_workspace] { return ws.ReadDeviceState(); });
 }
 
 void CCardConnection::OnDevicePnp(bool removed, const QString& devicePath) {
@@ -44,8 +44,16 @@ void CCardConnection::OnDevicePnp(bool removed, const QString& devicePath) {
     uint16_t vendor = 0, product = 0;
     if (!ParseVidPid(devicePath, &vendor, &product) || vendor != kK9VendorId || product != kK9ProductId)
         return;
-    if (!m_builder.ConnectPath(devicePath)) K9_FAIL("cannot open the arrived card");
-    m_workspace.OnDeviceChanged(false);
+    auto tellWorkSpace = [&ws = m_workspace] {
+        ws.OnDeviceChanged(false);
+        return true;
+    };
+    if (!m_builder.ConnectPath(devicePath)) {
+        K9_FAIL("cannot open the arrived card");
+        tellWorkSpace();
+        return;
+    }
+    m_workspace.GreetCard(tellWorkSpace);
 }
 
 }  // namespace k9

@@ -25,6 +25,7 @@ CCardStack::CCardStack(std::unique_ptr<IDeviceSource> source, const Options& opt
     if (options.cardWorker) {
         m_worker = std::make_unique<CCardWorker>();
         m_workspace->SetCardWorker(m_worker.get());
+        m_protocol->SetGreetOnAttach(false);  // the workspace greets an opened card on the worker
     }
     m_history = std::make_unique<CTuningHistory>(*m_workspace);
     m_connection = std::make_unique<CCardConnection>(*m_builder, *m_workspace);

@@ -34,9 +34,10 @@ class CCardStack {
     struct Options {
         QString settingsPath;  // the settings file the workspace reads and writes
         bool trace = false;    // every frame sent and received goes to stderr
-        // The throttled parameter writes run on a card worker, so the thread that owns the
-        // workspace (the panel's UI thread) never waits for the card. Off: they block the caller,
-        // which k9ctl wants.
+        // The exchanges with the card (the greeting of an opened card, state reads, throttled
+        // parameter writes, switches, saves, the end of the session) run on a card worker, so the
+        // thread that owns the workspace (the panel's UI thread) never waits for the card. Off:
+        // they block the caller, which k9ctl wants.
         bool cardWorker = false;
     };
 

@@ -130,6 +130,28 @@ bool CWorkSpace::IsCardDevice() const {
            vendor == kK9VendorId && product == kK9ProductId;
 }
 
+bool CWorkSpace::GreetCard(std::function<bool()> then) {
+    if (m_worker == nullptr || m_protocol == nullptr || m_protocol->GreetsOnAttach()) return then();
+    if (PostGreeting(then)) return true;
+    m_protocol->Greet();  // the worker is stopping: greet here rather than not at all
+    return then();
+}
+
+bool CWorkSpace::PostGreeting(const std::function<bool()>& then) {
+    CNvAudioProtocol* protocol = m_protocol;
+    const unsigned generation = m_linkGeneration;
+    const bool posted = m_worker->Post([protocol] { return protocol->Greet(); }, this,
+                                       [this, then, generation](bool answered) {
+                                           --m_sessionRequests;
+                                           // The card it greeted has gone, or its session ended.
+                                           if (generation != m_linkGeneration) return;
+                                           if (!answered) K9_TRACE("the card did not answer the greeting");
+                                           then();
+                                       });
+    if (posted) ++m_sessionRequests;
+    return posted;
+}
+
 bool CWorkSpace::ReadDeviceState() { return StartStateRead() != StateRead::kFailed; }
 
 CWorkSpace::StateRead CWorkSpace::StartStateRead() {
@@ -223,7 +245,8 @@ void CWorkSpace::CompareWithLastState(const EffectRecord& before, const uint8_t*
         DismissLastState();
         return;
     }
-    K9_TRACE("the card came back with %lld values other than the panel's", static_cast<long long>(ids.size()));
+    K9_TRACE("the card came back with %lld values other than the panel's",
+             static_cast<long long>(ids.size()));
     if (m_settings.GetInt(QStringLiteral("Settings"), QStringLiteral("RestoreCardState"), 0) != 0 &&
         ReapplyState(before)) {
         DismissLastState();

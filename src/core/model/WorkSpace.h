@@ -100,6 +100,12 @@ class CWorkSpace : public QObject {
     // After a removal (clears the synchronised flag) or an arrival (reads the state); then
     // EventDeviceChanged (queued; with a card worker once the state read has been answered).
     void OnDeviceChanged(bool removed);
+    // The greeting of a card just opened (the protocol's Greet), then `then`. With a card worker
+    // and a protocol that leaves the greeting to its connector, the greeting is posted and `then`
+    // runs with its answer (whatever the card said), unless a removal or a close came first; true
+    // means posted and the greeting counts as a session request in flight. Otherwise the protocol
+    // greeted as it was attached and `then` runs now; its result is returned.
+    bool GreetCard(std::function<bool()> then);
     // Opens the session (0x90, 3 × 1000 ms) and applies the card's state. True when synchronised.
     // With a card worker the request is posted and true means posted: StateAnswered tells the outcome
     // and EventDeviceChanged (queued) follows it, so the views look at the link again.
@@ -310,6 +316,7 @@ class CWorkSpace : public QObject {
     StateRead StartStateRead();
     bool PostStateRead();
     bool PostSessionClose(ICommDeviceMgmt* mgmt);
+    bool PostGreeting(const std::function<bool()>& then);
     void FireSync(EventArgs& event);
     void FireQueued(std::unique_ptr<EventArgs> event);
     bool IsEffectParam(int id) const { return m_defs[size_t(id)].effect != 0; }
@@ -347,7 +354,7 @@ class CWorkSpace : public QObject {
     EffectRecord m_batchBefore;  // the current state when the outermost batch opened
 
     int m_sessionRequests = 0;      // session requests on the worker
-    unsigned m_linkGeneration = 0;  // counts removals and closes: older state answers are stale
+    unsigned m_linkGeneration = 0;  // counts removals and closes: older answers are stale
     bool m_session = false;
     bool m_synchronised = false;
     bool m_everSynchronised = false;

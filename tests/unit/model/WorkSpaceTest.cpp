@@ -1,8 +1,10 @@
 // The workspace against the simulated card: session, parameter writes and their frames, card
 // notifications, events.
+#include <QThread>
 #include <functional>
 
 #include "WorkSpaceFixture.h"
+#include "core/device/CardWorker.h"
 
 namespace k9::test {
 namespace {
@@ -455,6 +457,69 @@ TEST(CardWorkerFlush, StateReadIsAnsweredLaterAndAnOvertakenAnswerIsIgnored) {
     EXPECT_EQ(answers.size(), 1u);
     EXPECT_FALSE(ws.IsSynchronised());
     NotifyCenter::Instance().Unsubscribe(&sender);
+}
+
+// The greeting of an opened card runs on the card worker: connecting returns before the card has
+// answered, and the state read follows the greeting's answer. A greeting answered but overtaken by
+// a removal or a close (its answer still queued) starts nothing; after a re-plug only the new
+// card's greeting leads to a state read.
+TEST(CardWorkerFlush, GreetingRunsOnTheWorkerAndAnOvertakenAnswerIsIgnored) {
+    using Overtake = std::function<void(CCardStack&, CardSimulator&)>;
+    const auto unplug = [](CCardStack& stack, CardSimulator& sim) {
+        sim.UnplugNow();
+        stack.Connection().OnDevicePnp(true, stack.Builder().GetCurrentPath());
+    };
+    struct Case {
+        const char* name;
+        Overtake overtake;
+        int answers;  // StateAnswered
+        int opens;    // 0x90 with byte 4 = 1 the card received: greetings and state reads
+        bool synchronised;
+    };
+    const Case cases[] = {
+        {"nothing", [](CCardStack&, CardSimulator&) {}, 1, 2, true},
+        {"removal", unplug, 0, 1, false},
+        {"close", [](CCardStack& stack, CardSimulator&) { stack.WorkSpace().CloseSession(); }, 0, 1, false},
+        {"removal and arrival",
+         [&](CCardStack& stack, CardSimulator& sim) {
+             const QString path = stack.Builder().GetCurrentPath();
+             unplug(stack, sim);
+             sim.Replug();
+             stack.Connection().OnDevicePnp(false, path);
+         },
+         1, 3, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        auto sim = std::make_shared<CardSimulator>();
+        CCardStack::Options options{dir.filePath(QStringLiteral("NVK9MAXCFG.db")), false};
+        options.cardWorker = true;
+        CCardStack stack(std::make_unique<CardSimulatorSource>(sim), options);
+        stack.Connection().SetRemovalPauseMs(0);
+        CWorkSpace& ws = stack.WorkSpace();
+        int answers = 0;
+        QObject::connect(&ws, &CWorkSpace::StateAnswered, &ws, [&] { ++answers; });
+
+        sim->SetReplyLatency(std::chrono::milliseconds(200));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(stack.Connection().ConnectAtStart()) << c.name;
+        EXPECT_LT(clock.elapsed(), 150) << c.name << ": connecting waited for the greeting";
+        EXPECT_TRUE(ws.IsSessionRequestInFlight()) << c.name;
+        // The card answers the greeting on the worker; the answer waits in the event queue.
+        while (stack.CardWorker()->Backlog() > 0 && clock.elapsed() < 5000) QThread::msleep(5);
+        ASSERT_EQ(stack.CardWorker()->Backlog(), 0) << c.name;
+        sim->SetReplyLatency(std::chrono::milliseconds(1));
+        c.overtake(stack, *sim);
+
+        ASSERT_TRUE(WaitFor([&] { return !ws.IsSessionRequestInFlight(); })) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, c.answers) << c.name;
+        EXPECT_EQ(ws.IsSynchronised(), c.synchronised) << c.name;
+        int opens = 0;
+        for (const Frame& f : sim->FramesFromHost(CMD_SESSION)) opens += f[kPayloadOffset] == 1;
+        EXPECT_EQ(opens, c.opens) << c.name;
+    }
 }
 
 }  // namespace
