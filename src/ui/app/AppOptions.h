@@ -3,8 +3,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace k9 {
+
+class CardSimulator;
 
 struct AppOptions {
     bool simulate = false;         // --simulate: the built-in simulated card, plugged in at start
@@ -21,6 +24,8 @@ struct AppOptions {
     // --simulate given on the command line: the simulated card sends levels and turns its own
     // knob now and then, as a card someone uses would (in-process tests keep it silent).
     bool simulateActivity = false;
+    // In-process tests: set up the simulated card before the first attempt to connect it.
+    std::function<void(CardSimulator&)> prepareSimulator;
 };
 
 // Parses the arguments after the program name. Both "--opt value" and "--opt=value" are accepted.

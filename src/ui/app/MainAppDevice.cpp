@@ -26,6 +26,7 @@ bool CMainApp::InitCardConnection() {
     if (m_options.simulate) {
         m_simulator = std::make_shared<CardSimulator>();
         m_simulator->SetPnpReceiver(this);
+        if (m_options.prepareSimulator) m_options.prepareSimulator(*m_simulator);
         source = std::make_unique<CardSimulatorSource>(m_simulator);
     } else {
         m_notification = std::make_unique<CDeviceNotification>();

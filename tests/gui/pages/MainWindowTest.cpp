@@ -53,11 +53,15 @@ class MainWindow : public ::testing::Test {
         options.singleInstance = false;
         options.language = QStringLiteral("cn");
         options.dataDir = m_dataDir.path();
+        options.prepareSimulator = m_prepareCard;
         m_app = std::make_unique<CMainApp>(options);
+        m_launchClock.start();
         ASSERT_TRUE(m_app->InitInstance());
+        m_initMs = m_launchClock.elapsed();
         m_app->SetRemovalPauseMs(0);
         ASSERT_TRUE(m_app->StartRun());
         ASSERT_TRUE(WaitFor([this] { return m_app->MainDlg() != nullptr; }));
+        if (!m_waitForCard) return;
         ASSERT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));  // the state read's answer
         QCoreApplication::processEvents();
         Sim()->ClearTraffic();
@@ -101,6 +105,11 @@ class MainWindow : public ::testing::Test {
     QTemporaryDir m_dataDir;
     std::unique_ptr<CMainApp> m_app;
     QStringList m_messages;
+    // Set before SetUp: how the simulated card starts, and whether Launch waits for its state.
+    std::function<void(CardSimulator&)> m_prepareCard;
+    bool m_waitForCard = true;
+    QElapsedTimer m_launchClock;  // from the start of InitInstance
+    qint64 m_initMs = 0;          // how long InitInstance took
 };
 
 TEST_F(MainWindow, MicrophoneKnobSendsItsValueAndSwitchesMuteOff) {
@@ -269,7 +278,10 @@ class LoopWatch {
     LoopWatch() {
         m_tick.setInterval(10);
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_clock.elapsed() - m_last);
+            const qint64 gap = m_clock.elapsed() - m_last;
+            m_worst = std::max(m_worst, gap);
+            ++m_ticks;
+            if (gap > kLateMs) ++m_late;
             m_last = m_clock.elapsed();
         });
     }
@@ -280,13 +292,86 @@ class LoopWatch {
     }
     qint64 Elapsed() const { return m_clock.elapsed(); }
     qint64 Worst() const { return m_worst; }
+    // A tick more than 50 ms after the one before. Now and then one comes that late on a busy
+    // machine under the sanitizers; a card wait makes them come in a row.
+    static constexpr qint64 kLateMs = 50;
+    int Ticks() const { return m_ticks; }
+    int LateTicks() const { return m_late; }
 
   private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    int m_ticks = 0;
+    int m_late = 0;
 };
+
+// A card that stays silent from the start: the window comes up at once.
+class MainWindowSilentCard : public MainWindow {
+  protected:
+    void SetUp() override {
+        m_prepareCard = [](CardSimulator& sim) { sim.DropReplies(1000); };
+        m_waitForCard = false;
+        MainWindow::SetUp();
+    }
+};
+
+// The card is there but answers nothing, at start and after a re-plug: its greeting (3 × 500 ms)
+// and the state read after it (3 × 1000 ms) wait on the card worker while the event loop goes on
+// ticking, and with the failed read the "no card" overlay stays as it would without a card. Once
+// the card answers again, a re-plug brings the pages back.
+TEST_F(MainWindowSilentCard, ConnectingDoesNotWaitForTheCard) {
+    constexpr qint64 kNeverGapMs = 500;
+    constexpr qint64 kCardWaitMs = 3 * 500 + 3 * 1000;
+    EXPECT_LT(m_initMs, kNeverGapMs) << "the start waited for the card";
+    CWorkSpace* ws = m_app->WorkSpace();
+    int reads = 0;
+    bool readOk = true;
+    QObject::connect(ws, &CWorkSpace::StateAnswered, Window(), [&](bool ok) {
+        ++reads;
+        readOk = ok;
+    });
+    const auto silentConnect = [&](const char* when, qint64 since) {
+        LoopWatch watch;
+        watch.Start();
+        const int before = reads;
+        EXPECT_TRUE(m_app->IsCardConnected()) << when;
+        EXPECT_FALSE(m_app->IsCardReady()) << when;
+        ASSERT_TRUE(WaitFor([&] { return reads > before; }, 10000)) << when;
+        EXPECT_FALSE(readOk) << when;
+        EXPECT_GE(m_launchClock.elapsed() - since, kCardWaitMs - 100)
+            << when << ": greeting and read waited out";
+        ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); })) << when;
+        EXPECT_FALSE(m_app->IsCardReady()) << when;
+        EXPECT_LT(watch.Worst(), kNeverGapMs) << when << ": the event loop was blocked";
+        EXPECT_LT(watch.LateTicks() * 20, watch.Ticks())
+            << when << ": " << watch.LateTicks() << " of " << watch.Ticks() << " ticks late; worst "
+            << watch.Worst() << " ms";
+        RecordProperty(std::string("worst_gap_ms_") + when, int(watch.Worst()));
+    };
+    silentConnect("start", 0);
+    EXPECT_EQ(Sim()->FramesFromHost(CMD_SESSION).size(), 6u);  // three greetings, three reads
+
+    Sim()->UnplugNow();
+    ASSERT_TRUE(WaitFor([&] { return !m_app->IsCardConnected(); }));
+    Sim()->ClearTraffic();
+    const qint64 replugAt = m_launchClock.elapsed();
+    Sim()->Replug();
+    ASSERT_TRUE(WaitFor([&] { return m_app->IsCardConnected(); }));
+    silentConnect("replug", replugAt);
+    EXPECT_EQ(Sim()->FramesFromHost(CMD_SESSION).size(), 6u);
+    EXPECT_TRUE(Shown("forbid_device_conn_status"));
+
+    Sim()->DropReplies(0);
+    Sim()->UnplugNow();
+    ASSERT_TRUE(WaitFor([&] { return !m_app->IsCardConnected(); }));
+    Sim()->Replug();
+    ASSERT_TRUE(WaitFor([&] { return m_app->IsCardReady(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_device_conn_status"); }));
+    EXPECT_TRUE(readOk);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
 
 // The card stays silent for the device information, the end of the session (with a change still
 // waiting for its write) and the next state read: each call returns at once, the event loop keeps
