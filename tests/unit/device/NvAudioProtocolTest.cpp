@@ -145,6 +145,25 @@ TEST(NvAudioProtocolTest, AttachGreetsTheCardAndDetachForgetsTheManager) {
     EXPECT_EQ(protocol.GetDeviceMgmt(), nullptr);
 }
 
+TEST(NvAudioProtocolTest, GreetingLeftToTheConnectorIsSentByGreetOnly) {
+    FakeDeviceMgmt mgmt;
+    CNvAudioProtocol protocol;
+    protocol.SetGreetOnAttach(false);
+    EXPECT_FALSE(protocol.Greet());  // no manager yet
+    protocol.AttachDeviceMgmt(&mgmt);
+    EXPECT_TRUE(mgmt.Requests().empty());
+    EXPECT_TRUE(protocol.Greet());
+    mgmt.answer = [](const Frame&) { return false; };
+    EXPECT_FALSE(protocol.Greet());
+    const auto requests = mgmt.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.frame, MakeFrame({0x90, 0, 0, 0, 1}));
+        EXPECT_EQ(r.attempts, 3);
+        EXPECT_EQ(r.timeoutMs, 500);
+    }
+}
+
 TEST(NvAudioProtocolTest, UtilityOperationsFailAtOnceWithoutAManager) {
     CNvAudioProtocol protocol;
     Frame reply{};
