@@ -66,14 +66,8 @@ EffectFileHeader ReadHeader(const uint8_t* at) {
 
 size_t FramesFor(size_t records, size_t perFrame) { return (records + perFrame - 1) / perFrame; }
 
-}  // namespace
-
-bool ParseEffectFile(const QByteArray& image, EffectFileData* out, QString* error) {
-    if (image.size() < kEffectFileHeaderSize) {
-        return Fail(error, QStringLiteral("effect file too short: %1 bytes").arg(image.size()));
-    }
-    const auto* data = reinterpret_cast<const uint8_t*>(image.constData());
-    EffectFileHeader h = ReadHeader(data);
+// Record sizes as this loader knows them, and blocks that lie inside the image.
+bool CheckHeader(const EffectFileHeader& h, qsizetype imageSize, QString* error) {
     if (h.version != kEffectFileVersion) {
         return Fail(error, QStringLiteral("unsupported effect file version %1").arg(h.version));
     }
@@ -89,29 +83,128 @@ bool ParseEffectFile(const QByteArray& image, EffectFileData* out, QString* erro
     // 64-bit sum: four 32-bit sizes cannot wrap it.
     const uint64_t needed =
         uint64_t(kEffectFileHeaderSize) + h.block1Size + h.block2Size + h.block3Size + h.paramBlockSize;
-    if (needed > uint64_t(image.size())) {
+    if (needed > uint64_t(imageSize)) {
         return Fail(error, QStringLiteral("effect file truncated: %1 bytes announced, %2 present")
                                .arg(needed)
-                               .arg(image.size()));
+                               .arg(imageSize));
     }
+    return true;
+}
+
+// Copies blocks 1, 2 and 3 of a checked image; returns where the parameter block starts.
+qsizetype ReadBlocks(const QByteArray& image, const EffectFileHeader& h, EffectFileData* file) {
+    qsizetype at = kEffectFileHeaderSize;
+    file->block1 = image.mid(at, qsizetype(h.block1Size));
+    at += qsizetype(h.block1Size);
+    file->block2 = image.mid(at, qsizetype(h.block2Size));
+    at += qsizetype(h.block2Size);
+    file->block3 = image.mid(at, qsizetype(h.block3Size));
+    at += qsizetype(h.block3Size);
+    return at;
+}
+
+std::vector<EffectParamRecord> ReadParamRecords(const uint8_t* block, const EffectFileHeader& h) {
+    std::vector<EffectParamRecord> params;
+    const uint32_t n = h.paramBlockSize / h.paramRecordSize;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* r = block + qsizetype(i) * h.paramRecordSize;
+        params.push_back({le::GetS32(r), le::GetS32(r + 4), le::GetS32(r + 8), le::GetFloat(r + 12)});
+    }
+    return params;
+}
+
+// How one load divides the blocks into frames: records per frame, records sent, frames.
+struct LoadLayout {
+    struct Block {
+        size_t records = 0;
+        size_t frames = 0;
+    };
+    size_t perFrame12 = 0;  // records of block 1 or 2 in one frame
+    size_t perFrame3 = 0;
+    Block block1, block2, block3;
+    std::vector<const uint8_t*> kept3;  // the block 3 records that are sent
+};
+
+LoadLayout PlanLoad(const EffectFileData& file, int frameLength) {
+    LoadLayout l;
+    l.perFrame12 = size_t(frameLength - 5) / 8;
+    l.perFrame3 = size_t(frameLength - 5) / kBlock3RecordSize;
+    l.block1.records = std::min<size_t>(size_t(file.block1.size()) / 8, file.header.maxBlock1Records);
+    l.block2.records = std::min<size_t>(size_t(file.block2.size()) / 8, file.header.maxBlock2Records);
+    l.kept3 = KeptBlock3Records(file.block3);
+    l.block3.records = l.kept3.size();
+    l.block1.frames = FramesFor(l.block1.records, l.perFrame12);
+    l.block2.frames = FramesFor(l.block2.records, l.perFrame12);
+    l.block3.frames = FramesFor(l.block3.records, l.perFrame3);
+    return l;
+}
+
+Frame LoadHeaderFrame(const LoadLayout& l, int target) {
+    Frame header{};
+    header[0] = CMD_EFFECT_FILE_HEADER;
+    PutBe16(&header[4], uint32_t(target));
+    PutBe16(&header[6], uint32_t(l.block2.frames));
+    PutBe24(&header[8], uint32_t(l.block2.records * 8));
+    PutBe16(&header[11], uint32_t(l.block1.frames));
+    PutBe16(&header[13], uint32_t(l.block1.records * 8));
+    PutBe16(&header[17], uint32_t(l.block3.frames));
+    PutBe16(&header[19], uint32_t(l.block3.records * kBlock3RecordSize));
+    return header;
+}
+
+// Block 2 records r0…r7 go out as r0 r1 r2 r7 r5 r6 r3 r4; block 1 records as r0 r1 0 0 r4…r7.
+void AppendRecordFrames(FrameList& frames, uint8_t cmd, const QByteArray& block, const LoadLayout::Block& b,
+                        size_t perFrame, bool block1) {
+    constexpr int kBlock2Order[8] = {0, 1, 2, 7, 5, 6, 3, 4};
+    const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
+    for (size_t f = 0; f < b.frames; ++f) {
+        Frame frame{};
+        frame[0] = cmd;
+        PutBe16(&frame[1], uint32_t(f));
+        for (size_t i = 0; i < perFrame && f * perFrame + i < b.records; ++i) {
+            const uint8_t* r = data + (f * perFrame + i) * 8;
+            uint8_t* to = &frame[4 + i * 8];
+            for (int k = 0; k < 8; ++k) {
+                if (block1) {
+                    to[k] = (k == 2 || k == 3) ? 0 : r[k];
+                } else {
+                    to[k] = r[kBlock2Order[k]];
+                }
+            }
+        }
+        frames.push_back(frame);
+    }
+}
+
+void AppendBlock3Frames(FrameList& frames, const LoadLayout& l) {
+    for (size_t f = 0; f < l.block3.frames; ++f) {
+        Frame frame{};
+        frame[0] = CMD_EFFECT_FILE_BLOCK3;
+        PutBe16(&frame[1], uint32_t(f));
+        for (size_t i = 0; i < l.perFrame3 && f * l.perFrame3 + i < l.block3.records; ++i) {
+            std::copy_n(l.kept3[f * l.perFrame3 + i], kBlock3RecordSize, &frame[4 + i * kBlock3RecordSize]);
+        }
+        frames.push_back(frame);
+    }
+}
+
+}  // namespace
+
+bool ParseEffectFile(const QByteArray& image, EffectFileData* out, QString* error) {
+    if (image.size() < kEffectFileHeaderSize) {
+        return Fail(error, QStringLiteral("effect file too short: %1 bytes").arg(image.size()));
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(image.constData());
+    const EffectFileHeader h = ReadHeader(data);
+    if (!CheckHeader(h, image.size(), error)) return false;
     EffectFileData file;
     file.header = h;
-    qsizetype at = kEffectFileHeaderSize;
-    file.block1 = image.mid(at, qsizetype(h.block1Size));
-    at += qsizetype(h.block1Size);
-    file.block2 = image.mid(at, qsizetype(h.block2Size));
-    at += qsizetype(h.block2Size);
-    file.block3 = image.mid(at, qsizetype(h.block3Size));
-    at += qsizetype(h.block3Size);
+    const qsizetype paramsAt = ReadBlocks(image, h, &file);
     const size_t kept3 = KeptBlock3Records(file.block3).size();
     if (kept3 * kBlock3RecordSize > kMaxBlock3Bytes) {
         return Fail(error, QStringLiteral("effect file block 3 too large: %1 records").arg(kept3));
     }
-    const uint32_t n = h.paramBlockSize / h.paramRecordSize;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* r = data + at + qsizetype(i) * h.paramRecordSize;
-        file.params.push_back({le::GetS32(r), le::GetS32(r + 4), le::GetS32(r + 8), le::GetFloat(r + 12)});
-    }
+    file.params = ReadParamRecords(data + paramsAt, h);
     *out = std::move(file);
     return true;
 }
@@ -146,62 +239,12 @@ std::vector<ParamValue> EffectFileParamValues(const EffectFileData& file,
 }
 
 FrameList BuildEffectFileFrames(const EffectFileData& file, int target, int frameLength) {
-    const size_t perFrame12 = size_t(frameLength - 5) / 8;
-    const size_t perFrame3 = size_t(frameLength - 5) / kBlock3RecordSize;
-    const size_t c1 = std::min<size_t>(size_t(file.block1.size()) / 8, file.header.maxBlock1Records);
-    const size_t c2 = std::min<size_t>(size_t(file.block2.size()) / 8, file.header.maxBlock2Records);
-    const std::vector<const uint8_t*> kept3 = KeptBlock3Records(file.block3);
-    const size_t c3 = kept3.size();
-    const size_t f1 = FramesFor(c1, perFrame12), f2 = FramesFor(c2, perFrame12),
-                 f3 = FramesFor(c3, perFrame3);
-
+    const LoadLayout layout = PlanLoad(file, frameLength);
     FrameList frames;
-    Frame header{};
-    header[0] = CMD_EFFECT_FILE_HEADER;
-    PutBe16(&header[4], uint32_t(target));
-    PutBe16(&header[6], uint32_t(f2));
-    PutBe24(&header[8], uint32_t(c2 * 8));
-    PutBe16(&header[11], uint32_t(f1));
-    PutBe16(&header[13], uint32_t(c1 * 8));
-    PutBe16(&header[17], uint32_t(f3));
-    PutBe16(&header[19], uint32_t(c3 * kBlock3RecordSize));
-    frames.push_back(header);
-
-    // Block 2 records r0…r7 go out as r0 r1 r2 r7 r5 r6 r3 r4; block 1 records as r0 r1 0 0 r4…r7.
-    constexpr int kBlock2Order[8] = {0, 1, 2, 7, 5, 6, 3, 4};
-    auto blockFrames = [&](uint8_t cmd, const QByteArray& block, size_t count, size_t frameCount,
-                           bool block1) {
-        const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
-        for (size_t f = 0; f < frameCount; ++f) {
-            Frame frame{};
-            frame[0] = cmd;
-            PutBe16(&frame[1], uint32_t(f));
-            for (size_t i = 0; i < perFrame12 && f * perFrame12 + i < count; ++i) {
-                const uint8_t* r = data + (f * perFrame12 + i) * 8;
-                uint8_t* to = &frame[4 + i * 8];
-                for (int b = 0; b < 8; ++b) {
-                    if (block1) {
-                        to[b] = (b == 2 || b == 3) ? 0 : r[b];
-                    } else {
-                        to[b] = r[kBlock2Order[b]];
-                    }
-                }
-            }
-            frames.push_back(frame);
-        }
-    };
-    blockFrames(CMD_EFFECT_FILE_BLOCK2, file.block2, c2, f2, false);
-    blockFrames(CMD_EFFECT_FILE_BLOCK1, file.block1, c1, f1, true);
-
-    for (size_t f = 0; f < f3; ++f) {
-        Frame frame{};
-        frame[0] = CMD_EFFECT_FILE_BLOCK3;
-        PutBe16(&frame[1], uint32_t(f));
-        for (size_t i = 0; i < perFrame3 && f * perFrame3 + i < c3; ++i) {
-            std::copy_n(kept3[f * perFrame3 + i], kBlock3RecordSize, &frame[4 + i * kBlock3RecordSize]);
-        }
-        frames.push_back(frame);
-    }
+    frames.push_back(LoadHeaderFrame(layout, target));
+    AppendRecordFrames(frames, CMD_EFFECT_FILE_BLOCK2, file.block2, layout.block2, layout.perFrame12, false);
+    AppendRecordFrames(frames, CMD_EFFECT_FILE_BLOCK1, file.block1, layout.block1, layout.perFrame12, true);
+    AppendBlock3Frames(frames, layout);
     return frames;
 }
 
