@@ -30,6 +30,74 @@ uint32_t ReadAddress(const QString& text) {
 
 const QString kParseFailed = QStringLiteral("解析steps.xml失败：");
 
+// The NeedVersion, Version and File of a step or flash node (cut to the lengths the card takes).
+FirmwareStep ReadStep(const pugi::xml_node& node) {
+    FirmwareStep step;
+    step.needVersion = Attr(node, "NeedVersion").left(15);
+    step.version = Attr(node, "Version").left(15);
+    step.file = Attr(node, "File").left(127);
+    return step;
+}
+
+// The checks shared by <Steps> and <flashOptions>: the hardware condition and the count. Empty
+// when they pass, else what is wrong.
+QString CheckStepList(const pugi::xml_node& list, const QString& hardwareVer, const QString& countName,
+                      int* count) {
+    if (!firmware::MeetsCondition(Attr(list, "HardwareVer"), hardwareVer))
+        return QStringLiteral("硬件版本不正确");
+    *count = ReadCount(Attr(list, "Count"));
+    if (*count < 1 || *count > CFirmwarePackage::kMaxSteps)
+        return QStringLiteral("%1个数不正确").arg(countName);
+    return {};
+}
+
+// <Steps> with Step1…StepN; empty when they are sound, else what is wrong.
+QString ReadFirmwareSteps(const pugi::xml_node& firm, const QString& hardwareVer,
+                          std::vector<FirmwareStep>* out) {
+    const pugi::xml_node steps = firm.child("Steps");
+    if (!steps) return QStringLiteral("未找到<Steps>节点");
+    int count = 0;
+    if (QString problem = CheckStepList(steps, hardwareVer, QStringLiteral("Steps"), &count);
+        !problem.isEmpty())
+        return problem;
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("Step%1").arg(i);
+        const pugi::xml_node node = steps.child(name.toUtf8().constData());
+        if (!node) return QStringLiteral("未找到%1节点").arg(name);
+        FirmwareStep step = ReadStep(node);
+        if (step.needVersion.isEmpty()) return QStringLiteral("NeedVersion不正确");
+        if (step.version.isEmpty()) return QStringLiteral("Version不正确");
+        if (step.file.isEmpty()) return QStringLiteral("File固件文件名不正确");
+        out->push_back(std::move(step));
+    }
+    return {};
+}
+
+// <flashOptions> with flash1…flashN, each with its flash address; as ReadFirmwareSteps.
+QString ReadFlashSteps(const pugi::xml_node& firm, const QString& hardwareVer,
+                       std::vector<FirmwareStep>* out) {
+    const pugi::xml_node flash = firm.child("flashOptions");
+    if (!flash) return QStringLiteral("未找到<%1>节点").arg(QStringLiteral("flashOptions"));
+    int count = 0;
+    if (QString problem = CheckStepList(flash, hardwareVer, QStringLiteral("flashOptions"), &count);
+        !problem.isEmpty())
+        return problem;
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("flash%1").arg(i);
+        const pugi::xml_node node = flash.child(name.toUtf8().constData());
+        if (!node) return QStringLiteral("未找到%1节点").arg(name);
+        FirmwareStep step = ReadStep(node);
+        const QString addr = Attr(node, "Addr");
+        if (step.needVersion.isEmpty()) return QStringLiteral("NeedVersion不正确");
+        if (step.version.isEmpty()) return QStringLiteral("Version不正确");
+        if (step.file.isEmpty()) return QStringLiteral("File Flash文件名不正确");
+        if (addr.isEmpty()) return QStringLiteral("Addr flash地址不正确");
+        step.address = ReadAddress(addr);
+        out->push_back(std::move(step));
+    }
+    return {};
+}
+
 }  // namespace
 
 bool CFirmwarePackage::Fail(const QString& message) {
@@ -77,54 +145,9 @@ bool CFirmwarePackage::ParseSteps(const QByteArray& xml, const QString& hardware
     if (versionText.isEmpty()) return Fail(kParseFailed + QStringLiteral("固件版本无效"));
     m_version = versionText.left(15);
 
-    const pugi::xml_node steps = firm.child("Steps");
-    if (!steps) return Fail(kParseFailed + QStringLiteral("未找到<Steps>节点"));
-    if (!firmware::MeetsCondition(Attr(steps, "HardwareVer"), hardwareVer)) {
-        return Fail(kParseFailed + QStringLiteral("硬件版本不正确"));
-    }
-    const int stepCount = ReadCount(Attr(steps, "Count"));
-    if (stepCount < 1 || stepCount > kMaxSteps) return Fail(kParseFailed + QStringLiteral("Steps个数不正确"));
-    for (int i = 1; i <= stepCount; ++i) {
-        const QString name = QStringLiteral("Step%1").arg(i);
-        const pugi::xml_node node = steps.child(name.toUtf8().constData());
-        if (!node) return Fail(kParseFailed + QStringLiteral("未找到%1节点").arg(name));
-        FirmwareStep step;
-        step.needVersion = Attr(node, "NeedVersion").left(15);
-        step.version = Attr(node, "Version").left(15);
-        step.file = Attr(node, "File").left(127);
-        if (step.needVersion.isEmpty()) return Fail(kParseFailed + QStringLiteral("NeedVersion不正确"));
-        if (step.version.isEmpty()) return Fail(kParseFailed + QStringLiteral("Version不正确"));
-        if (step.file.isEmpty()) return Fail(kParseFailed + QStringLiteral("File固件文件名不正确"));
-        m_firmwareSteps.push_back(std::move(step));
-    }
-
-    const pugi::xml_node flash = firm.child("flashOptions");
-    if (!flash)
-        return Fail(kParseFailed + QStringLiteral("未找到<%1>节点").arg(QStringLiteral("flashOptions")));
-    if (!firmware::MeetsCondition(Attr(flash, "HardwareVer"), hardwareVer)) {
-        return Fail(kParseFailed + QStringLiteral("硬件版本不正确"));
-    }
-    const int flashCount = ReadCount(Attr(flash, "Count"));
-    if (flashCount < 1 || flashCount > kMaxSteps) {
-        return Fail(kParseFailed + QStringLiteral("flashOptions个数不正确"));
-    }
-    for (int i = 1; i <= flashCount; ++i) {
-        const QString name = QStringLiteral("flash%1").arg(i);
-        const pugi::xml_node node = flash.child(name.toUtf8().constData());
-        if (!node) return Fail(kParseFailed + QStringLiteral("未找到%1节点").arg(name));
-        FirmwareStep step;
-        step.needVersion = Attr(node, "NeedVersion").left(15);
-        step.version = Attr(node, "Version").left(15);
-        step.file = Attr(node, "File").left(127);
-        const QString addr = Attr(node, "Addr");
-        if (step.needVersion.isEmpty()) return Fail(kParseFailed + QStringLiteral("NeedVersion不正确"));
-        if (step.version.isEmpty()) return Fail(kParseFailed + QStringLiteral("Version不正确"));
-        if (step.file.isEmpty()) return Fail(kParseFailed + QStringLiteral("File Flash文件名不正确"));
-        if (addr.isEmpty()) return Fail(kParseFailed + QStringLiteral("Addr flash地址不正确"));
-        step.address = ReadAddress(addr);
-        m_flashSteps.push_back(std::move(step));
-    }
-    return true;
+    QString problem = ReadFirmwareSteps(firm, hardwareVer, &m_firmwareSteps);
+    if (problem.isEmpty()) problem = ReadFlashSteps(firm, hardwareVer, &m_flashSteps);
+    return problem.isEmpty() || Fail(kParseFailed + problem);
 }
 
 bool CFirmwarePackage::Read(const QByteArray& zip, const QString& hardwareVer) {
