@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace k9 {
 
@@ -222,14 +223,24 @@ bool CloudSimulator::ServeFailure(const std::string& path, void* response) {
 }
 
 void CloudSimulator::Install() {
-    httplib::Server& s = *m_server;
-    const std::string p = kPrefix;
+    InstallServiceRoutes();
+    InstallFileRoutes();
+    InstallRawReplies();
+}
 
-    s.Post(p + "/api/effect_sound/getSoundByCategory.json", [this](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-        Delay();
-        if (ServeFailure(req.path.substr(7), &res)) return;
-        std::lock_guard<std::mutex> lock(m_mutex);
+void CloudSimulator::InstallServiceRoutes() {
+    // Every endpoint: the delay, the failure switches, then its data read under the lock.
+    using Data = std::function<Json::Value(const httplib::Request&)>;
+    auto serve = [this](const char* endpoint, Data data) {
+        m_server->Post(std::string(kPrefix) + endpoint,
+                       [this, data = std::move(data)](const httplib::Request& req, httplib::Response& res) {
+                           Delay();
+                           if (ServeFailure(req.path.substr(7), &res)) return;
+                           std::lock_guard<std::mutex> lock(m_mutex);
+                           res.set_content(Reply(data(req)), "application/json");
+                       });
+    };
+    serve("/api/effect_sound/getSoundByCategory.json", [this](const httplib::Request&) {
         Json::Value data(Json::arrayValue);
         for (size_t i = 0; i < m_effects.size(); ++i) {
             Json::Value e;
@@ -238,27 +249,20 @@ void CloudSimulator::Install() {
             e["url"] = FileUrl("effect/" + std::to_string(i) + ".dteff" + (m_hostile ? "?f=..\\..\\x" : ""));
             data.append(e);
         }
-        res.set_content(Reply(data), "application/json");
+        return data;
     });
-    s.Post(p + "/api/live/getSpecialEffectCategory.json",
-           [this](const httplib::Request& req, httplib::Response& res) {
-               Delay();
-               if (ServeFailure(req.path.substr(7), &res)) return;
-               std::lock_guard<std::mutex> lock(m_mutex);
-               Json::Value data(Json::arrayValue);
-               for (const SoundCategory& c : m_categories) {
-                   Json::Value e;
-                   e["id"] = c.id;
-                   e["categoryName"] = m_hostile ? "../../x" : c.name;
-                   data.append(e);
-               }
-               res.set_content(Reply(data), "application/json");
-           });
-    s.Post(p + "/api/live/findByCategory.json", [this](const httplib::Request& req, httplib::Response& res) {
-        Delay();
-        if (ServeFailure(req.path.substr(7), &res)) return;
+    serve("/api/live/getSpecialEffectCategory.json", [this](const httplib::Request&) {
+        Json::Value data(Json::arrayValue);
+        for (const SoundCategory& c : m_categories) {
+            Json::Value e;
+            e["id"] = c.id;
+            e["categoryName"] = m_hostile ? "../../x" : c.name;
+            data.append(e);
+        }
+        return data;
+    });
+    serve("/api/live/findByCategory.json", [this](const httplib::Request& req) {
         const int category = FormInt(req, "categoryId");
-        std::lock_guard<std::mutex> lock(m_mutex);
         Json::Value data(Json::arrayValue);
         for (const CloudSound& snd : m_sounds) {
             if (snd.categoryId != category) continue;
@@ -269,19 +273,19 @@ void CloudSimulator::Install() {
                 FileUrl("sound/" + std::to_string(snd.id) + ".mp3" + (m_hostile ? "?f=..\\..\\x" : ""));
             data.append(e);
         }
-        res.set_content(Reply(data), "application/json");
+        return data;
     });
-    s.Post(p + "/api/effect_sound/checkAppUpgrade.json",
-           [this](const httplib::Request& req, httplib::Response& res) {
-               Delay();
-               if (ServeFailure(req.path.substr(7), &res)) return;
-               std::lock_guard<std::mutex> lock(m_mutex);
-               Json::Value data;
-               data["currentVer"] = m_currentVer;
-               data["url"] = m_firmwareUrl.empty() ? FileUrl("firmware/K9MAX_FW.zip") : m_firmwareUrl;
-               res.set_content(Reply(data), "application/json");
-           });
+    serve("/api/effect_sound/checkAppUpgrade.json", [this](const httplib::Request&) {
+        Json::Value data;
+        data["currentVer"] = m_currentVer;
+        data["url"] = m_firmwareUrl.empty() ? FileUrl("firmware/K9MAX_FW.zip") : m_firmwareUrl;
+        return data;
+    });
+}
 
+void CloudSimulator::InstallFileRoutes() {
+    httplib::Server& s = *m_server;
+    const std::string p = kPrefix;
     s.Get(p + R"(/files/effect/(\d+)\.dteff)", [this](const httplib::Request& req, httplib::Response& res) {
         Delay();
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -319,6 +323,10 @@ void CloudSimulator::Install() {
         }
         res.set_content(m_package.toStdString(), "application/zip");
     });
+}
+
+void CloudSimulator::InstallRawReplies() {
+    httplib::Server& s = *m_server;
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) res.set_content("{\"message\":\"not found\"}", "application/json");
     });

@@ -85,7 +85,12 @@ class CloudSimulator {
     static QByteArray MakeMp3(int frames);
 
   private:
+    // The routes: the four service endpoints, the files their addresses name, and the raw
+    // replies that override both.
     void Install();
+    void InstallServiceRoutes();
+    void InstallFileRoutes();
+    void InstallRawReplies();
     bool ServeFailure(const std::string& path, void* response);
     std::string FileUrl(const std::string& file) const;
     void Delay();
