@@ -268,82 +268,97 @@ void CDlgUpgradeFirmware::OnStage(int stage, bool ok) {
             if (ok) {
                 OnCheckSucceeded();
             } else {
-                ShowMessage(m_task->Message(), true);
-                m_retry->show();
-                m_upgrade->hide();
+                ShowStageFailure();
             }
             break;
         case 2:
-            if (!ok) {
-                ShowMessage(m_task->Message(), true);
-                m_retry->show();
-                m_upgrade->hide();
-                break;
-            }
-            m_state = 8;
-            m_progress->setValue(100);
-            if (m_task->UpgradeOffered()) {
-                ShowMessage(Tr("当前固件版本：%1\n当前硬件版本：%2\n最新固件版本：%3\n\n%4")
-                                .arg(m_task->FirmwareVersion(), m_task->HardwareVersion(),
-                                     m_task->LatestVersion(), Tr("点击“立即升级”按钮开始升级")),
-                            false);
-                m_upgrade->show();
+            if (ok) {
+                ShowVersions();
             } else {
-                ShowMessage(
-                    Tr("当前固件版本：%1                  "
-                       "当前硬件版本：%2\n最新固件版本：%3\n\n固件已经是最新")
-                        .arg(m_task->FirmwareVersion(), m_task->HardwareVersion(), m_task->LatestVersion()),
-                    false);
-                m_upgrade->hide();
+                ShowStageFailure();
             }
-            m_retry->hide();
-            m_currentAction->hide();
-            m_progress->hide();
             break;
-        case 3: {
+        case 3:
             m_retry->hide();
             m_upgrade->hide();
             if (ok) {
-                ShowMessage(Tr("升级完成，请拔掉声卡设备的USB，然后重新插上USB，重启声卡设备。"), false);
-                SetExtendTop(m_msg, 30);
-                m_msg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                m_msg->setProperty("align", QStringLiteral("left"));
-                m_currentAction->hide();
-                m_progress->hide();
-                m_state = 18;
-                break;
+                ShowUpgradeDone();
+            } else {
+                ShowUpgradeFailed();
             }
-            const QString message = m_task->Message();
-            if (!message.isEmpty()) ShowMessage(message, true);
-            if (m_task->RetryAllowed()) {
-                m_retry->show();
-                break;
-            }
-            m_progress->hide();
-            // Measured in bytes of the narrow text, as the layout's two-line limit was: the no-step
-            // message (20 characters) must move both texts down too.
-            if (message.toUtf8().size() > 23) {
-                SetExtendTop(m_msg, 10);
-                SetExtendTop(m_currentAction, 10);
-            }
-            QStringList lines{Tr("为了避免损坏设备，请您不要拔出设备，先关闭“固件升级”对话框后，"),
-                              Tr("在主菜单中点击菜单项“固件升级”尝试重新升级。"),
-                              Tr("如果因为升级固件失败造成设备损坏，请联系我们解决。")};
-            if (!m_servicePhone.isEmpty()) lines << Tr("客服电话：%1").arg(m_servicePhone);
-            SetStatusLine(lines.join(QLatin1Char('\n')));
             break;
-        }
         default:
             break;
     }
 }
 
+void CDlgUpgradeFirmware::ShowStageFailure() {
+    ShowMessage(m_task->Message(), true);
+    m_retry->show();
+    m_upgrade->hide();
+}
+
+void CDlgUpgradeFirmware::ShowVersions() {
+    m_state = 8;
+    m_progress->setValue(100);
+    if (m_task->UpgradeOffered()) {
+        ShowMessage(Tr("当前固件版本：%1\n当前硬件版本：%2\n最新固件版本：%3\n\n%4")
+                        .arg(m_task->FirmwareVersion(), m_task->HardwareVersion(), m_task->LatestVersion(),
+                             Tr("点击“立即升级”按钮开始升级")),
+                    false);
+        m_upgrade->show();
+    } else {
+        ShowMessage(Tr("当前固件版本：%1                  "
+                       "当前硬件版本：%2\n最新固件版本：%3\n\n固件已经是最新")
+                        .arg(m_task->FirmwareVersion(), m_task->HardwareVersion(), m_task->LatestVersion()),
+                    false);
+        m_upgrade->hide();
+    }
+    m_retry->hide();
+    m_currentAction->hide();
+    m_progress->hide();
+}
+
+void CDlgUpgradeFirmware::ShowUpgradeDone() {
+    ShowMessage(Tr("升级完成，请拔掉声卡设备的USB，然后重新插上USB，重启声卡设备。"), false);
+    SetExtendTop(m_msg, 30);
+    m_msg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_msg->setProperty("align", QStringLiteral("left"));
+    m_currentAction->hide();
+    m_progress->hide();
+    m_state = 18;
+}
+
+void CDlgUpgradeFirmware::ShowUpgradeFailed() {
+    const QString message = m_task->Message();
+    if (!message.isEmpty()) ShowMessage(message, true);
+    if (m_task->RetryAllowed()) {
+        m_retry->show();
+        return;
+    }
+    m_progress->hide();
+    // Measured in bytes of the narrow text, as the layout's two-line limit was: the no-step
+    // message (20 characters) must move both texts down too.
+    if (message.toUtf8().size() > 23) {
+        SetExtendTop(m_msg, 10);
+        SetExtendTop(m_currentAction, 10);
+    }
+    QStringList lines{Tr("为了避免损坏设备，请您不要拔出设备，先关闭“固件升级”对话框后，"),
+                      Tr("在主菜单中点击菜单项“固件升级”尝试重新升级。"),
+                      Tr("如果因为升级固件失败造成设备损坏，请联系我们解决。")};
+    if (!m_servicePhone.isEmpty()) lines << Tr("客服电话：%1").arg(m_servicePhone);
+    SetStatusLine(lines.join(QLatin1Char('\n')));
+}
+
 void CDlgUpgradeFirmware::OnStatus(int code, int value) {
-    const auto& steps = m_task->Package().FirmwareSteps();
-    const auto& flash = m_task->Package().FlashSteps();
-    auto stepVersion = [](const std::vector<FirmwareStep>& list, int i) {
-        return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].version : QString();
-    };
+    if (code < kFirstCardStatus) {
+        OnPackageStatus(code);
+    } else {
+        OnCardStatus(code, value);
+    }
+}
+
+void CDlgUpgradeFirmware::OnPackageStatus(int code) {
     switch (code) {
         case 3:
             SetStatusLine(Tr("准备升级固件..."));
@@ -374,6 +389,18 @@ void CDlgUpgradeFirmware::OnStatus(int code, int value) {
             SetStatusLine(Tr("读取固件文件..."));
             SetProgress(95);
             break;
+        default:
+            break;
+    }
+}
+
+void CDlgUpgradeFirmware::OnCardStatus(int code, int value) {
+    auto stepVersion = [](const std::vector<FirmwareStep>& list, int i) {
+        return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].version : QString();
+    };
+    const auto& steps = m_task->Package().FirmwareSteps();
+    const auto& flash = m_task->Package().FlashSteps();
+    switch (code) {
         case 21:
             SetStatusLine(Tr("正在连接设备..."));
             SetProgress(0);

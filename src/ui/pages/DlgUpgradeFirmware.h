@@ -55,7 +55,18 @@ class CDlgUpgradeFirmware : public QDialog {
     void StartUpgrade();
     void OnRetry();
     void OnStage(int stage, bool ok);
+    // A check or version stage failed: the task's message and the retry button.
+    void ShowStageFailure();
+    // The version stage succeeded: the versions, and the upgrade button when one is offered.
+    void ShowVersions();
+    void ShowUpgradeDone();
+    void ShowUpgradeFailed();
+    // Status codes below 21 come from fetching and reading the package, the others from writing
+    // it into the card.
+    static constexpr int kFirstCardStatus = 21;
     void OnStatus(int code, int value);
+    void OnPackageStatus(int code);
+    void OnCardStatus(int code, int value);
     void ShowMessage(const QString& text, bool error);
     void SetExtendTop(QLabel* label, int pixels);
     void SetStatusLine(const QString& text);
