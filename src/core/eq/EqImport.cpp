@@ -186,6 +186,85 @@ bool Fail(EqImportProblem* problem, EqImportError code, int line, const QString&
     return false;
 }
 
+// Equaliser text read line by line (trimmed, not empty, no comment); what it has read so far.
+struct EqTextReader {
+    EqImportData data;
+    int graphicPoints = 0;
+    bool recognised = false;  // a line of equaliser text was read: later unknown lines are errors
+
+    Failure ReadLine(const QString& line) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0) {
+            return recognised ? Failure{EqImportError::kBadLine, QStringLiteral("no command")}
+                              : Failure{EqImportError::kUnknownFormat, QStringLiteral("not equaliser text")};
+        }
+        const QString command = line.left(colon).simplified();
+        const Failure failure = ReadCommand(command, line.mid(colon + 1).simplified());
+        if (failure.code == EqImportError::kNone) recognised = true;
+        return failure;
+    }
+
+    Failure ReadCommand(const QString& command, const QString& rest) {
+        const QString name = command.section(QLatin1Char(' '), 0, 0).toLower();
+        const bool numberedFilter =
+            name.size() > 6 && name.startsWith(QLatin1String("filter")) &&
+            std::all_of(name.begin() + 6, name.end(), [](QChar c) { return c.isDigit(); });
+        if (name == QLatin1String("filter") || numberedFilter) return ReadFilter(rest);
+        if (name == QLatin1String("graphiceq")) return ReadGraphic(rest);
+        if (name == QLatin1String("preamp")) return ReadPreamp(rest);
+        if (name == QLatin1String("channel")) {
+            if (rest.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0)
+                return {EqImportError::kUnsupported, QStringLiteral("settings for single channels")};
+            ++data.skippedLines;
+            return {EqImportError::kNone, {}};
+        }
+        if (name == QLatin1String("device") || name == QLatin1String("stage") ||
+            name == QLatin1String("delay")) {
+            ++data.skippedLines;
+            return {EqImportError::kNone, {}};
+        }
+        if (!recognised) return {EqImportError::kUnknownFormat, QStringLiteral("not equaliser text")};
+        return {EqImportError::kUnsupported,
+                QStringLiteral("command \"%1\" is not supported").arg(command.left(30))};
+    }
+
+    Failure ReadFilter(const QString& rest) {
+        Failure failure{EqImportError::kNone, {}};
+        bool off = false;
+        const std::optional<EqImportFilter> f = ParseFilter(rest, &failure, &off);
+        if (off) {
+            ++data.skippedLines;
+            return {EqImportError::kNone, {}};
+        }
+        if (!f) return failure;
+        if (int(data.filters.size()) >= kMaxEqFilters)
+            return {EqImportError::kTooLarge, QStringLiteral("more than %1 filters").arg(kMaxEqFilters)};
+        data.filters.push_back(*f);
+        return {EqImportError::kNone, {}};
+    }
+
+    Failure ReadGraphic(const QString& rest) {
+        Failure failure{EqImportError::kNone, {}};
+        auto points = ParseGraphic(rest, kMaxEqGraphicPoints - graphicPoints, &failure);
+        if (!points) return failure;
+        graphicPoints += int(points->size());
+        data.graphic.push_back(std::move(*points));
+        return {EqImportError::kNone, {}};
+    }
+
+    Failure ReadPreamp(const QString& rest) {
+        qsizetype i = 0;
+        const QStringList tokens = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::optional<double> preamp = TakeNumber(tokens, i, QLatin1StringView("dB"));
+        if (!preamp || i != tokens.size())
+            return {EqImportError::kBadLine, QStringLiteral("Preamp without a gain")};
+        if (std::fabs(*preamp) > kMaxPreampDb)
+            return {EqImportError::kOutOfRange, QStringLiteral("preamp %1 dB").arg(*preamp)};
+        data.preamp = *preamp;
+        return {EqImportError::kNone, {}};
+    }
+};
+
 }  // namespace
 
 QString EqImportProblem::Text() const {
@@ -201,81 +280,22 @@ bool ParseEqText(const QByteArray& bytes, EqImportData* out, EqImportProblem* pr
     const QString text = Decode(bytes, &decoded);
     if (!decoded) return Fail(problem, EqImportError::kUnknownFormat, 0, QStringLiteral("not a text file"));
 
-    EqImportData data;
-    int graphicPoints = 0;
-    bool recognised = false;
+    EqTextReader reader;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        const int lineNo = int(n) + 1;
         QString line = lines[n];
         line.replace(QLatin1Char('\t'), QLatin1Char(' '));
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0) {
-            if (!recognised)
-                return Fail(problem, EqImportError::kUnknownFormat, lineNo,
-                            QStringLiteral("not equaliser text"));
-            return Fail(problem, EqImportError::kBadLine, lineNo, QStringLiteral("no command"));
-        }
-        const QString command = line.left(colon).simplified();
-        const QString rest = line.mid(colon + 1).simplified();
-        const QString name = command.section(QLatin1Char(' '), 0, 0).toLower();
-        Failure failure{EqImportError::kNone, {}};
-        const bool numberedFilter =
-            name.size() > 6 && name.startsWith(QLatin1String("filter")) &&
-            std::all_of(name.begin() + 6, name.end(), [](QChar c) { return c.isDigit(); });
-        if (name == QLatin1String("filter") || numberedFilter) {
-            bool off = false;
-            const std::optional<EqImportFilter> f = ParseFilter(rest, &failure, &off);
-            if (off) {
-                ++data.skippedLines;
-            } else if (!f) {
-                return Fail(problem, failure.code, lineNo, failure.detail);
-            } else if (int(data.filters.size()) >= kMaxEqFilters) {
-                return Fail(problem, EqImportError::kTooLarge, lineNo,
-                            QStringLiteral("more than %1 filters").arg(kMaxEqFilters));
-            } else {
-                data.filters.push_back(*f);
-            }
-        } else if (name == QLatin1String("graphiceq")) {
-            auto points = ParseGraphic(rest, kMaxEqGraphicPoints - graphicPoints, &failure);
-            if (!points) return Fail(problem, failure.code, lineNo, failure.detail);
-            graphicPoints += int(points->size());
-            data.graphic.push_back(std::move(*points));
-        } else if (name == QLatin1String("preamp")) {
-            qsizetype i = 0;
-            const QStringList tokens = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            const std::optional<double> preamp = TakeNumber(tokens, i, QLatin1StringView("dB"));
-            if (!preamp || i != tokens.size())
-                return Fail(problem, EqImportError::kBadLine, lineNo,
-                            QStringLiteral("Preamp without a gain"));
-            if (std::fabs(*preamp) > kMaxPreampDb) {
-                return Fail(problem, EqImportError::kOutOfRange, lineNo,
-                            QStringLiteral("preamp %1 dB").arg(*preamp));
-            }
-            data.preamp = *preamp;
-        } else if (name == QLatin1String("channel")) {
-            if (rest.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0) {
-                return Fail(problem, EqImportError::kUnsupported, lineNo,
-                            QStringLiteral("settings for single channels"));
-            }
-            ++data.skippedLines;
-        } else if (name == QLatin1String("device") || name == QLatin1String("stage") ||
-                   name == QLatin1String("delay")) {
-            ++data.skippedLines;
-        } else if (!recognised) {
-            return Fail(problem, EqImportError::kUnknownFormat, lineNo, QStringLiteral("not equaliser text"));
-        } else {
-            return Fail(problem, EqImportError::kUnsupported, lineNo,
-                        QStringLiteral("command \"%1\" is not supported").arg(command.left(30)));
-        }
-        recognised = true;
+        const Failure failure = reader.ReadLine(line);
+        if (failure.code != EqImportError::kNone)
+            return Fail(problem, failure.code, int(n) + 1, failure.detail);
     }
+    EqImportData& data = reader.data;
     if (data.filters.empty() && data.graphic.empty()) {
-        return Fail(
-            problem, recognised ? EqImportError::kNoPoints : EqImportError::kUnknownFormat, 0,
-            recognised ? QStringLiteral("no filter and no graphic point") : QStringLiteral("empty file"));
+        return Fail(problem, reader.recognised ? EqImportError::kNoPoints : EqImportError::kUnknownFormat, 0,
+                    reader.recognised ? QStringLiteral("no filter and no graphic point")
+                                      : QStringLiteral("empty file"));
     }
     *out = std::move(data);
     if (problem) *problem = {};
