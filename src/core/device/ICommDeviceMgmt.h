@@ -22,7 +22,8 @@ class ICommDeviceMgmt {
     virtual bool IsConnected() const = 0;
     // Disconnects any earlier device, opens `device` (not owned) if needed, takes the frame length
     // from its output report (64 or 40; otherwise disconnects and fails), starts the receive loop
-    // and lets the protocol greet the card. False for a null argument or a failed open.
+    // and attaches the protocol (which greets the card there, or leaves that to the connector).
+    // False for a null argument or a failed open.
     virtual bool Connect(ICommunicateDevice* device, ICommProtocol* protocol) = 0;
     // Stops the receive loop (a blocked read is woken at once), wakes a waiting sender, closes the
     // device and forgets device and protocol. Safe when nothing is connected.
