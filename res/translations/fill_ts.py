@@ -71,6 +71,7 @@ EN = {
     "请输入列表名称": "Enter the list name",
     "您尚未保存该音效！": "This effect has not been saved yet!", "%1音效文件不存在": "The effect file of %1 is missing",
     "您尚未保存预设！": "This preset has not been saved yet!", "保存成功！": "Saved!",
+    "参数设置失败，请检查设备连接！": "Settings did not reach the card. Check the device connection!",
     "保存音效成功！": "Effect saved!", "使用": "Use", "%1%2音效失败!": "%1 effect %2 failed!",
     "保存%1音效成功!": "Effect %1 saved!", "当前音效：%1": "Current effect: %1", "无": "None", "保存位置": "Save to",
     # sound pads

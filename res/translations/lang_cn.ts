@@ -85,6 +85,10 @@
         <translation>保存成功！</translation>
     </message>
     <message>
+        <source>参数设置失败，请检查设备连接！</source>
+        <translation>参数设置失败，请检查设备连接！</translation>
+    </message>
+    <message>
         <source>保存音效成功！</source>
         <translation>保存音效成功！</translation>
     </message>

@@ -85,6 +85,10 @@
         <translation>Saved!</translation>
     </message>
     <message>
+        <source>参数设置失败，请检查设备连接！</source>
+        <translation>Settings did not reach the card. Check the device connection!</translation>
+    </message>
+    <message>
         <source>保存音效成功！</source>
         <translation>Effect saved!</translation>
     </message>

@@ -118,6 +118,11 @@ void CloudSimulator::Stop() {
 
 QString CloudSimulator::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/tuning").arg(m_port); }
 
+void CloudSimulator::SetTransportFault(Transport fault) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_transport = fault;
+}
+
 void CloudSimulator::SetFailure(Failure failure) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failure = failure;
@@ -176,14 +181,16 @@ std::string CloudSimulator::FileUrl(const std::string& file) const {
 }
 
 void CloudSimulator::Delay() {
-    int ms = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ms = m_delayMs;
-    }
-    // In small slices, so stopping the server is not held up by a slow reply.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !m_stopping) {
+    // In small slices, so stopping the server, or lifting the delay, is not held up by a slow reply
+    // (a service that answers again answers the requests it was sitting on too).
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_stopping) {
+        int ms = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ms = m_delayMs;
+        }
+        if (std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(ms)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -225,6 +232,7 @@ bool CloudSimulator::ServeFailure(const std::string& path, void* response) {
 void CloudSimulator::Install() {
     InstallServiceRoutes();
     InstallFileRoutes();
+    InstallTransportFaults();
     InstallRawReplies();
 }
 
@@ -324,6 +332,45 @@ void CloudSimulator::InstallFileRoutes() {
         res.set_content(m_package.toStdString(), "application/zip");
     });
 }
+
+void CloudSimulator::InstallTransportFaults() {
+    httplib::Server& s = *m_server;
+    // The transport faults spoil whatever the handler answered, on its way out.
+    s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind(kPrefix, 0) != 0) return;
+        Transport fault = Transport::kNone;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            fault = m_transport;
+        }
+        const std::string type = res.get_header_value("Content-Type");
+        switch (fault) {
+            case Transport::kNone:
+                break;
+            case Transport::kServerError:
+                res.status = 500;
+                res.set_content("internal error", "text/plain");
+                res.headers.erase("Content-Length");  // announced for the body the handler gave
+                res.set_header("Content-Length", std::to_string(res.body.size()));
+                break;
+            case Transport::kTruncatedBody:
+                res.set_content(res.body.substr(0, res.body.size() / 2), type.c_str());
+                res.headers.erase("Content-Length");  // announced for the body the handler gave
+                res.set_header("Content-Length", std::to_string(res.body.size()));
+                break;
+            case Transport::kClosedMidBody: {
+                auto body = std::make_shared<std::string>(std::move(res.body));
+                res.body.clear();
+                res.set_content_provider(body->size(), type.c_str(),
+                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset != 0) return false;  // drops the connection
+                                             sink.write(body->data(), body->size() / 2);
+                                             return true;
+                                         });
+                break;
+            }
+        }
+    });
 
 void CloudSimulator::InstallRawReplies() {
     httplib::Server& s = *m_server;

@@ -4,10 +4,10 @@
 // sound categories with "R&B" among them, short MP3 clips, a firmware package) and the files their
 // "url" members name, under /tuning/files/.
 //
-// Failure switches act on the service endpoints: HTTP 500, malformed JSON, a "message" other than
-// "ok", slow replies, oversized replies, hostile names ("../../x") in the catalogue (and file
-// addresses whose last segment ends in "..\\..\\x"). Per-path raw replies (status and body) override
-// everything for edge cases. Requests are counted per path.
+// Failure switches act on the service endpoints (transport faults on the files too): HTTP 500, malformed
+// JSON, a "message" other than "ok", slow replies, oversized replies, hostile names ("../../x") in the
+// catalogue (and file addresses whose last segment ends in "..\\..\\x"). Per-path raw replies (status and
+// body) override everything for edge cases. Requests are counted per path.
 //
 // Threads: the server runs its own threads; every member may be called from any thread.
 
@@ -62,6 +62,10 @@ class CloudSimulator {
     QString BaseUrl() const;
 
     void SetFailure(Failure failure);
+    // Faults of the transport, on every reply (service and files): a 500 status, the body cut in
+    // half (announced as such), or the whole length announced and the connection closed halfway.
+    enum class Transport { kNone, kServerError, kTruncatedBody, kClosedMidBody };
+    void SetTransportFault(Transport fault);
     // Each service reply and file waits this long first (0: none).
     void SetDelayMs(int ms);
     void SetHostileNames(bool on);
@@ -90,6 +94,7 @@ class CloudSimulator {
     void Install();
     void InstallServiceRoutes();
     void InstallFileRoutes();
+    void InstallTransportFaults();
     void InstallRawReplies();
     bool ServeFailure(const std::string& path, void* response);
     std::string FileUrl(const std::string& file) const;
@@ -102,6 +107,7 @@ class CloudSimulator {
 
     mutable std::mutex m_mutex;  // guards everything below
     Failure m_failure = Failure::kNone;
+    Transport m_transport = Transport::kNone;
     int m_delayMs = 0;
     bool m_hostile = false;
     int m_currentVer = 2002000;

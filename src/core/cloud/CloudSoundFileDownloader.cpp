@@ -28,7 +28,8 @@ void CCloudSoundFileDownloader::Run() {
                                         &m_abort) == 1) {
             m_success = true;
         } else {
-            QFile::remove(m_path);
+            // A partial download never reaches the target name, so a file there is an earlier
+            // complete copy of this sound (still in the lists and favourites): it stays.
             m_error = QStringLiteral("下载文件失败");
         }
     }

@@ -1,7 +1,12 @@
 #include "core/device/NvAudioProtocol.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/base/Events.h"
 #include "core/base/Log.h"
@@ -20,13 +25,106 @@ constexpr int kFrameTimeoutMs = 1500;
 
 }  // namespace
 
+struct CNvAudioProtocol::Inbox {
+    std::mutex lock;
+    std::deque<Frame> notices;   // 0x9E, oldest first
+    bool lastMergeable = false;  // the newest notice may take the triples of the next one
+    std::optional<Frame> level;  // the latest 0x1F
+    int length = kFrameLength;
+    bool drainPosted = false;
+};
+
+namespace {
+
+constexpr int kTripleOffset = 5;  // the first triple of a 0x9E frame
+
+// A knob report the model handles as the plain values it carries: no effect number (which loads a
+// whole effect first) and no unknown id (which ends the handling of the frame).
+bool PlainValues(const Frame& frame, int length) {
+    const int n = std::min<int>(frame[kPayloadOffset], (length - 1 - kTripleOffset) / kTripleSize);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t id = frame[size_t(kTripleOffset + i * kTripleSize)];
+        if (id == kEffectNumberParam || id >= kParamCount) return false;
+    }
+    return true;
+}
+
+// Puts the triples of `next` into `into` as if `into` had been handled, then `next`: a value of an id
+// already there replaces it and moves to the end, so the last word on each id comes last. False
+// (nothing changed) when the result does not fit one frame.
+bool MergeValues(Frame& into, const Frame& next, int length) {
+    const int fit = (length - 1 - kTripleOffset) / kTripleSize;
+    std::vector<std::array<uint8_t, kTripleSize>> triples;
+    for (const Frame* f : {static_cast<const Frame*>(&into), &next}) {
+        const int n = std::min<int>((*f)[kPayloadOffset], fit);
+        for (int i = 0; i < n; ++i) {
+            std::array<uint8_t, kTripleSize> t{};
+            std::memcpy(t.data(), f->data() + kTripleOffset + i * kTripleSize, kTripleSize);
+            std::erase_if(triples, [&](const auto& old) { return old[0] == t[0]; });
+            triples.push_back(t);
+        }
+    }
+    if (int(triples.size()) > fit) return false;
+    into[kPayloadOffset] = uint8_t(triples.size());
+    for (size_t i = 0; i < triples.size(); ++i) {
+        std::memcpy(into.data() + kTripleOffset + i * kTripleSize, triples[i].data(), kTripleSize);
+    }
+    return true;
+}
+
+}  // namespace
+
+CNvAudioProtocol::CNvAudioProtocol() : m_inbox(std::make_shared<Inbox>()) {}
+
 CNvAudioProtocol::~CNvAudioProtocol() { WaitBulkSend(); }
 
-void CNvAudioProtocol::RaiseRecvData(const uint8_t* frame, int length) {
-    auto event = std::make_unique<EventRecvData>();
-    std::memcpy(event->data.data(), frame, event->data.size());
-    event->length = length;
-    NotifyCenter::Instance().FireAsync(std::move(event));
+void CNvAudioProtocol::RaiseRecvData(const uint8_t* data, int length) {
+    Frame frame{};
+    std::memcpy(frame.data(), data, frame.size());
+    std::shared_ptr<Inbox> inbox = m_inbox;
+    {
+        std::lock_guard<std::mutex> lock(inbox->lock);
+        inbox->length = length;
+        if (frame[kCmdOffset] == CMD_LEVEL_REPORT) {
+            inbox->level = frame;
+        } else {
+            const bool plain = PlainValues(frame, length);
+            if (!(plain && inbox->lastMergeable && !inbox->notices.empty() &&
+                  MergeValues(inbox->notices.back(), frame, length))) {
+                inbox->notices.push_back(frame);
+            }
+            inbox->lastMergeable = plain;
+        }
+        if (inbox->drainPosted) return;
+        inbox->drainPosted = true;
+    }
+    NotifyCenter& center = NotifyCenter::Instance();
+    QMetaObject::invokeMethod(
+        &center, [inbox] { DrainInbox(*inbox); }, Qt::QueuedConnection);
+}
+
+void CNvAudioProtocol::DrainInbox(Inbox& inbox) {
+    std::deque<Frame> notices;
+    std::optional<Frame> level;
+    int length = kFrameLength;
+    {
+        std::lock_guard<std::mutex> lock(inbox.lock);
+        notices.swap(inbox.notices);
+        level.swap(inbox.level);
+        inbox.lastMergeable = false;
+        inbox.drainPosted = false;
+        length = inbox.length;
+    }
+    EventRecvData event;
+    event.length = length;
+    for (const Frame& frame : notices) {
+        std::memcpy(event.data.data(), frame.data(), event.data.size());
+        NotifyCenter::Instance().Fire(event);
+    }
+    if (level) {
+        std::memcpy(event.data.data(), level->data(), event.data.size());
+        NotifyCenter::Instance().Fire(event);
+    }
 }
 
 int CNvAudioProtocol::OnRecvData(const uint8_t* frame) {

@@ -3,14 +3,19 @@
 // session greeting, and the utility exchanges the rest of the program uses (device information,
 // a list of frames, the bulk-send worker for effect files).
 //
-// Threads: OnRecvData runs on the device manager's receive thread and raises EventRecvData queued
-// to the UI thread. Greet, QueryDeviceInfo and SendFrames block the calling thread (any thread). The
-// bulk-send worker is one extra thread at a time; it reports to the bulk receiver by posted window messages
-// only. The destructor waits for a running worker (each of its exchanges is bounded).
+// Threads: OnRecvData runs on the device manager's receive thread and raises EventRecvData on the
+// UI thread. Frames that arrive faster than the UI thread takes them wait in a small inbox, drained
+// by one queued call at a time: level reports keep only the latest, and knob reports are merged
+// while the merge means the same to the model, so a flood from the card costs the UI thread a
+// bounded amount of work and memory instead of one queued event per frame. Greet, QueryDeviceInfo
+// and SendFrames block the calling thread (any thread). The bulk-send worker is one extra thread at
+// a time; it reports to the bulk receiver by posted window messages only. The destructor waits for
+// a running worker (each of its exchanges is bounded).
 
 #include <QObject>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +26,7 @@ namespace k9 {
 
 class CNvAudioProtocol : public CProtocol {
   public:
-    CNvAudioProtocol() = default;
+    CNvAudioProtocol();
     ~CNvAudioProtocol() override;
     CNvAudioProtocol(const CNvAudioProtocol&) = delete;
     CNvAudioProtocol& operator=(const CNvAudioProtocol&) = delete;
@@ -62,10 +67,13 @@ class CNvAudioProtocol : public CProtocol {
   private:
     void BulkSendProc(FrameList frames);
     void PostBulkMessage(uintptr_t wParam, intptr_t lParam);
-    static void RaiseRecvData(const uint8_t* frame, int length);
+    struct Inbox;
+    void RaiseRecvData(const uint8_t* frame, int length);
+    static void DrainInbox(Inbox& inbox);
 
     std::atomic<ICommDeviceMgmt*> m_mgmt{nullptr};
     std::atomic<bool> m_greetOnAttach{true};
+    std::shared_ptr<Inbox> m_inbox;  // shared with the queued drain, which may outlive this object
     std::atomic<bool> m_bulkBusy{false};
     std::mutex m_bulkMutex;  // guards m_bulkThread (start, join)
     std::thread m_bulkThread;

@@ -322,6 +322,13 @@ bool CFirmwareUpgrade::RunUpgrade() {
         Post(kMsgUpgradeStatus, kStatusWriting, static_cast<intptr_t>(i));
         if (!Pause(m_stepPauseMs.load())) return false;
         if (!WriteStep()) return false;
+        if (!IsCardConnected()) {
+            // The card went away while the step ran: the step did not reach it, so the upgrade
+            // cannot count as done; once the card is back the user may run it again.
+            m_retryAllowed.store(true);
+            K9_FAIL("the card was removed during firmware step %zu", i);
+            return false;
+        }
     }
     if (m_selectedStep.load() < 0) {
         SetMessage(QStringLiteral("没有进行固件更新，因为没有找到合适的固件"));

@@ -315,7 +315,15 @@ bool CWorkSpace::FlushPending(int target) {
     if (m_protocol == nullptr) return false;
     FlushPlan plan = PlanFlush(target);
     SendPlan(*m_protocol, plan);
-    return FinishFlush(plan);
+    const bool ok = FinishFlush(plan);
+    NoteWriteOutcome(ok);
+    return ok;
+}
+
+void CWorkSpace::NoteWriteOutcome(bool ok) {
+    if (ok == !m_writesFailing) return;
+    m_writesFailing = !ok;
+    Q_EMIT WritesFailing(m_writesFailing);
 }
 
 void CWorkSpace::FlushRunning() {
@@ -341,16 +349,19 @@ bool CWorkSpace::SendPending(int target, bool runAtStop) {
             SendPlan(*protocol, *plan);
             return plan->plainSent && plan->effectSent;
         },
-        this, [this, plan, target](bool) { OnFlushDone(*plan, target); },
+        this,
+        [this, plan, target, generation = m_linkGeneration](bool) { OnFlushDone(*plan, target, generation); },
         runAtStop ? CCardWorker::AtStop::kRun : CCardWorker::AtStop::kDrop);
     if (!posted) return FlushPending(target);
     ++m_flushesInFlight;
     return true;
 }
 
-void CWorkSpace::OnFlushDone(const FlushPlan& plan, int target) {
+void CWorkSpace::OnFlushDone(const FlushPlan& plan, int target, unsigned generation) {
     --m_flushesInFlight;
-    FinishFlush(plan);
+    const bool ok = FinishFlush(plan);
+    // A write cut short by a removal or a close is told by the link's own overlay, not as a failure.
+    if (generation == m_linkGeneration) NoteWriteOutcome(ok);
     if (m_flushesInFlight == 0 && m_flushAgain) {
         m_flushAgain = false;
         if (!m_pending.empty()) ScheduleFlush();

@@ -89,6 +89,8 @@ class CWorkSpace : public QObject {
     void SetCardWorker(CCardWorker* worker) { m_worker = worker; }
     bool HasCardWorker() const { return m_worker != nullptr; }
     bool IsFlushInFlight() const { return m_flushesInFlight > 0; }
+    // True from a write the card did not take until the next one it takes (or the card goes).
+    bool AreWritesFailing() const { return m_writesFailing; }
     // True while a view follows ParamsChanged.
     bool HasViews() const;
 
@@ -248,6 +250,10 @@ class CWorkSpace : public QObject {
     // A write that ran on the card worker has been answered (or has failed); `target` is the
     // 0x96 target it was sent for (kTargetRunning, a card slot 1…3, kTargetRunCarried).
     void FlushFinished(bool ok, int target);
+    // Once when writes start failing (a write the connected card did not take) and once when they
+    // stop (a write went through, or the card was removed): a view tells the user once per streak
+    // rather than once per knob step.
+    void WritesFailing(bool failing);
     // After each batch that changed the current state (values, name, flags, slot or file), before
     // ParamsChanged: where the batch came from and the state before it (CurrentState() is after).
     void StateChanged(k9::ChangeSource source, const k9::EffectRecord& before);
@@ -296,7 +302,8 @@ class CWorkSpace : public QObject {
     void FlushRunning();
     // FlushPending on the card worker when there is one (true: posted), else on this thread.
     bool SendPending(int target, bool runAtStop = false);
-    void OnFlushDone(const FlushPlan& plan, int target);
+    void OnFlushDone(const FlushPlan& plan, int target, unsigned generation);
+    void NoteWriteOutcome(bool ok);
     void PublishChanges();
     // After a state read (`reply`, the 0x91 frame): compares the card with `before` and keeps,
     // re-applies or drops the offer.
@@ -348,6 +355,7 @@ class CWorkSpace : public QObject {
     CCardWorker* m_worker = nullptr;
     int m_flushesInFlight = 0;  // writes posted to the worker and not answered yet
     bool m_flushAgain = false;
+    bool m_writesFailing = false;  // the last write the card could have taken failed
     int m_batchDepth = 0;
     std::set<int> m_changed;  // ids changed in the open batch
     ChangeSource m_batchSource = ChangeSource::kUser;

@@ -31,6 +31,7 @@ void CWorkSpace::OnDeviceChanged(bool removed) {
         if (m_synchronised) m_lostState = m_current;  // what the card held as it went
         m_synchronised = false;
         ++m_linkGeneration;
+        NoteWriteOutcome(true);  // the overlay tells the rest; a new card starts a new streak
         Q_EMIT CardChanged();
     } else if (StartStateRead() == StateRead::kPosted) {
         return;  // the answer raises the event

@@ -1,6 +1,7 @@
 #include "ui/pages/EventHandlerEffect.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -102,6 +103,8 @@ void CEventHandlerEffect::Init(QWidget* mainWindow, CWorkSpace* workSpace) {
     BindEffectPage(m_binder);
     m_noticeConnection =
         connect(m_ws, &CWorkSpace::ParamsChanged, this, &CEventHandlerEffect::OnParamsChanged);
+    m_writeConnection =
+        connect(m_ws, &CWorkSpace::WritesFailing, this, &CEventHandlerEffect::OnWritesFailing);
     m_ws->SetFlushScheduler(0, kFlushIntervalMs);
     mainWindow->installEventFilter(this);
 
@@ -126,6 +129,7 @@ void CEventHandlerEffect::Uninit() {
     m_forbidTimer.stop();
     if (m_cloudList && m_ws) m_cloudList->StopListDownload(100);
     disconnect(m_noticeConnection);
+    disconnect(m_writeConnection);
     if (m_main) m_main->removeEventFilter(this);
     m_ws = nullptr;
 }
@@ -332,6 +336,22 @@ void CEventHandlerEffect::OnLevels(const uint8_t* report) {
 void CEventHandlerEffect::OnForbidOperation() {
     SetVisible(kForbidOperation, true);
     m_forbidTimer.start();
+}
+
+QString CEventHandlerEffect::WriteFailureText() { return tr("参数设置失败，请检查设备连接！"); }
+
+void CEventHandlerEffect::OnWritesFailing(bool failing) {
+    // The workspace reports a streak, not each write, so a knob dragged against a silent card
+    // brings one tip; the tip goes as soon as the card takes a write again. The changes themselves
+    // stay queued for the next write.
+    ui::CTipWnd* tip = ui::CTipWnd::Current();
+    if (!failing) {
+        if (tip && tip->Text() == WriteFailureText()) tip->hide();  // its timer still disposes of it
+        return;
+    }
+    ++m_writeFailureTips;
+    if (m_main)
+        ui::CTipWnd::ShowTip(QCursor::pos().x(), QCursor::pos().y(), WriteFailureText(), kWriteFailureTipMs);
 }
 
 void CEventHandlerEffect::ShowButtonTip(int id, const QString& text) {

@@ -67,6 +67,7 @@ class CEventHandlerEffect : public QObject {
     static constexpr int kForbidOperationMs = 200;  // timer 1012
     static constexpr int kButtonTipMs = 2000;
     static constexpr int kTransferTipMs = 1000;
+    static constexpr int kWriteFailureTipMs = 3000;
     static constexpr int kEffectFileInUse = 164;
 
     // The kind of the running effect transfer.
@@ -115,6 +116,9 @@ class CEventHandlerEffect : public QObject {
     Binder& ParamBinder() { return m_binder; }
     // How often the equaliser curve was changed to follow the model (once per changed band).
     int EqCurveUpdates() const { return m_eqCurveUpdates; }
+    // How often the user was told that the card does not take the writes (once per failing streak).
+    int WriteFailureTips() const { return m_writeFailureTips; }
+    static QString WriteFailureText();
     Transfer TransferKind() const { return m_transferKind; }
     bool IsPresetMarked() const { return m_presetMarked; }
     bool IsOriginalSoundKept() const { return m_kept.has_value(); }
@@ -143,6 +147,7 @@ class CEventHandlerEffect : public QObject {
     // The effect file becomes the current effect: workspace state, title, marks and trees.
     void MakeFileCurrent(const QString& name, const QString& path);
     void OnDeviceChanged();
+    void OnWritesFailing(bool failing);
     void OnLevels(const uint8_t* report);
     void OnForbidOperation();
     void OnTabChanged(int tabId, int page);
@@ -168,6 +173,8 @@ class CEventHandlerEffect : public QObject {
 
     Binder m_binder;
     QMetaObject::Connection m_noticeConnection;
+    QMetaObject::Connection m_writeConnection;
+    int m_writeFailureTips = 0;
     int m_eqCurveUpdates = 0;
     QPointer<QWidget> m_main;
     CWorkSpace* m_ws = nullptr;

@@ -65,9 +65,9 @@ void CEventHandlerSound::DownloadCloudSound(const SoundItem& item, int buttonId,
     const int category = (buttonId - kCloudFirst) / kCloudPerCategory;
     m_links.mood->SetCloudDownloadState(category, buttonId % kCloudPerCategory, 1);
     if (QFileInfo::exists(path)) {
-        // The player may still hold the old copy open.
+        // The player may still hold the old copy open. The copy itself stays until the new one has
+        // arrived whole and takes its name: a failed download must not cost the sound it had.
         m_session.ReleasePlayer();
-        QFile::remove(path);
     }
     if (!worker->Start()) {
         K9_FAIL("cannot start the download of cloud sound %d", item.cloudId);
