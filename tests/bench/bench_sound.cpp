@@ -1,6 +1,6 @@
 // Loading a sound into the card, in two halves measured against anchors in the same run:
 //  1. preparing a 20-s stereo 44.1 kHz MP3 for a slot (decode with gain, 48 kHz mono, IMA ADPCM)
-//     through the loader's own path (decoder worker, temporary WAV, libsamplerate, encoder),
+//     through the loader's own path (decoder worker, temporary WAV, rate conversion, encoder),
 //     against `lame --decode` piped into `sox` doing the same conversion;
 //  2. sending the prepared sound to the simulated card at 1 ms reply latency through the device
 //     stack, against the floor of one latency per block.
@@ -9,6 +9,7 @@
 // Usage: bench_sound [rounds, default 5]
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -67,16 +68,20 @@ double Ours(const QString& mp3, QByteArray* sound) {
     QObject owner;
     QString wav;
     int status = -1;
+    QEventLoop loop;
     k9::NotifyCenter::Instance().Subscribe<k9::EventDecoderFinsh>(&owner,
                                                                   [&](const k9::EventDecoderFinsh& e) {
                                                                       status = e.status;
                                                                       wav = e.wavPath;
+                                                                      loop.quit();
                                                                   });
     QElapsedTimer timer;
     timer.start();
     k9::CLibmadDecoder decoder;
     if (!decoder.Start(mp3, kGainPercent, false, &owner)) Die("decoder did not start");
-    while (status < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Waits in an event loop as the loading dialog does: processEvents with a time limit never
+    // sleeps, and a spinning main thread would take the processor from the workers.
+    if (status < 0) loop.exec();
     if (status != 1 || !k9::PrepareCardSound(wav, sound)) Die("the loader's path failed");
     decoder.Cleanup();
     return double(timer.nsecsElapsed()) / 1e6;
@@ -99,6 +104,7 @@ class Done : public QObject {
   public:
     bool ended = false;
     bool ok = false;
+    QEventLoop loop;
 
   protected:
     void customEvent(QEvent* e) override {
@@ -107,6 +113,7 @@ class Done : public QObject {
         if (m->Message() == k9::kMsgSoundTransfer3) {
             ended = true;
             ok = m->WParam() == 0;
+            loop.quit();
         }
     }
 };
@@ -132,8 +139,8 @@ int main(int argc, char** argv) {
         anchor.push_back(Anchor(mp3, dir.filePath(QStringLiteral("anchor.wav"))));
     }
     std::printf("prepare a 20-s stereo 44.1 kHz MP3 for a slot (median of %d)\n", rounds);
-    std::printf("  %-40s %10.1f ms  (%lld bytes)\n", "loader (libmad, WAV, libsamplerate, ADPCM)",
-                Median(ours), static_cast<long long>(sound.size()));
+    std::printf("  %-40s %10.1f ms  (%lld bytes)\n", "loader (libmad, WAV, resampler, ADPCM)", Median(ours),
+                static_cast<long long>(sound.size()));
     std::printf("  %-40s %10.1f ms\n", "lame --decode | sox (anchor)", Median(anchor));
     std::printf("  %-40s %10.2f\n", "ratio loader / anchor", Median(ours) / Median(anchor));
     std::printf("row: prepare a 20-s MP3 for the card\t%.1f ms\tlame | sox %.1f ms\t%.2f\t<= 0.5\n",
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     if (!transfer.Start(&mgmt, protocol.GetFrameLength(), 1, sound, &done)) Die("transfer did not start");
-    while (!done.ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!done.ended) done.loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     transfer.Wait();
     mgmt.Disconnect();

@@ -1,5 +1,7 @@
 #include "core/device/DataRecvThread.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 
 #include "core/base/Log.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr auto kLoopEndBound = std::chrono::milliseconds(2000);
 constexpr int kStopBoundMs = 2000;
+constexpr unsigned long kTimerSlackNs = 1000;
 
 }  // namespace
 
@@ -61,6 +64,10 @@ bool CDataRecvThread::OnConnectDevice() {
 }
 
 void CDataRecvThread::Run() {
+    // Every exchange waits for this thread to pass the reply on. A transport that reads with a
+    // timeout would otherwise wake up to 50 µs late (the kernel coalesces the timers of ordinary
+    // threads), once per frame: 5 % on top of a 1 ms reply, for every block of a sound.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
     for (;;) {
         ICommDeviceMgmt* mgmt = nullptr;
         {

@@ -1,7 +1,8 @@
 #pragma once
 // The card plays 48000 Hz mono 16-bit sound. ConvertTo48kMono reads a PCM WAV file (at most its
-// first 20 seconds), mixes the channels down and resamples with libsamplerate. The resampler keeps
-// its state per call, so conversions on different threads do not interfere.
+// first 20 seconds), mixes the channels down and resamples: with a polyphase filter for the rates
+// sound files use, with libsamplerate for any other. Each call keeps its own state, so conversions
+// on different threads do not interfere.
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,9 @@
 #include "core/sound/SoundTransfer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "core/base/WindowMessage.h"
@@ -10,6 +12,13 @@
 namespace k9 {
 
 namespace {
+
+// Block progress reaches the receiver in bursts at most this far apart. Waking the receiver's
+// thread once per acknowledged block put that wake-up between every reply and the next frame,
+// a few percent of a 1 ms exchange each time; a progress bar shows no more than one value per
+// display frame anyway.
+constexpr auto kProgressInterval = std::chrono::milliseconds(15);
+
 void Put24(uint8_t* at, int value) {
     at[0] = uint8_t(value);
     at[1] = uint8_t(value >> 8);
@@ -72,12 +81,21 @@ void CSoundTransfer::Post(unsigned message, uintptr_t wParam, intptr_t lParam) {
 }
 
 void CSoundTransfer::Run(ICommDeviceMgmt* mgmt, int frameLength, int slot, QByteArray data) {
+    using Clock = std::chrono::steady_clock;
     if (data.size() > kMaxLength) data.truncate(kMaxLength);
     const int length = int(data.size());
     const int blocks = BlockCount(length, frameLength);
     bool ok = false;
     Frame frame = BeginFrame(slot, length, frameLength);
     Frame reply{};
+    // Bytes sent after each acknowledged block not yet posted; every block still gets its message.
+    std::vector<int> progress;
+    auto flushed = Clock::now();
+    auto flush = [&] {
+        for (int sent : progress) Post(kMsgSoundTransfer2, uintptr_t(sent), 0);
+        progress.clear();
+        flushed = Clock::now();
+    };
     if (mgmt->SendAndReceive(frame.data(), reply.data(), kAttempts, kBeginTimeoutMs)) {
         Post(kMsgSoundTransfer1, 0, length);
         ok = true;
@@ -93,11 +111,13 @@ void CSoundTransfer::Run(ICommDeviceMgmt* mgmt, int frameLength, int slot, QByte
                 ok = false;
                 break;
             }
-            Post(kMsgSoundTransfer2, uintptr_t(std::min(length, (k + 1) * b)), 0);
+            progress.push_back(std::min(length, (k + 1) * b));
+            if (Clock::now() - flushed >= kProgressInterval) flush();
         }
     } else {
         K9_FAIL("the card did not accept the start of a sound for slot %d", slot);
     }
+    flush();
     Post(kMsgSoundTransfer3, ok ? 0 : 1, 0);
     m_running = false;
 }

@@ -3,7 +3,8 @@
 // CMD_SOUND_BEGIN (0xB0: slot, block count, length) and CMD_SOUND_DATA (0xB2: L − 8 bytes of sound
 // and the 24-bit block number) frames, and reports to a receiver by posted window messages:
 //   8889 (0, total length)   the card accepted the begin frame
-//   8828 (bytes sent, 0)     one data block was acknowledged
+//   8828 (bytes sent, 0)     one data block was acknowledged (one message per block, in order,
+//                            posted in bursts at most 15 ms apart)
 //   8842 (0 ok / 1 failed)   the transfer ended (always posted once per Start)
 //
 // Threads: Start and the destructor run on the owner's thread; the worker calls the device

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -105,6 +106,14 @@ TEST_F(TransferTest, TenSecondsOfSoundReachTheSlotAndDecodeBack) {
     EXPECT_EQ(log.entries[1].wParam, 56u);
     EXPECT_EQ(log.entries[log.entries.size() - 2].wParam, 240000u);
     EXPECT_EQ(log.entries.back().wParam, 0u);
+
+    // Progress comes in bursts, but every block has its message, in order, before the end.
+    std::vector<uintptr_t> progress, every;
+    for (const auto& e : log.entries) {
+        if (e.message == unsigned(k9::kMsgSoundTransfer2)) progress.push_back(e.wParam);
+    }
+    for (uintptr_t k = 1; k <= 4286; ++k) every.push_back(std::min<uintptr_t>(56 * k, 240000));
+    EXPECT_EQ(progress, every);
 }
 
 TEST_F(TransferTest, AnEmptySoundSendsOnlyTheBeginFrame) {
