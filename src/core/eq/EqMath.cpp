@@ -220,25 +220,27 @@ void SumResponses(const std::vector<const EqBand*>& bands, const EqFrequencyTabl
     if (bands.empty()) return;
     // The sum of the logarithms is the logarithm of the product. The product is folded into the
     // sum before it can leave the range where it stays exact, so no ratio is lost however many
-    // bands cut or boost.
+    // bands cut or boost. One band at a time over all points keeps the inner loop free of calls.
     constexpr double kLow = 1e-100, kHigh = 1e100;
-    for (std::size_t i = 0; i < n; ++i) {
-        double db = 0.0, product = 1.0;
-        for (const EqBand* band : bands) {
+    std::vector<double> product(n, 1.0);
+    for (const EqBand* band : bands) {
+        for (std::size_t i = 0; i < n; ++i) {
             const double ratio = PowerRatio(*band, table, i);
-            if (!HasFiniteDb(ratio)) continue;  // read as 0 dB, like ComputeResponse
-            if (ratio < kLow || ratio > kHigh) {
-                db += 10.0 * std::log10(ratio);
+            const double p = product[i] * ratio;
+            if (ratio >= kLow && ratio <= kHigh && p >= kLow && p <= kHigh) {
+                product[i] = p;
                 continue;
             }
-            product *= ratio;
-            if (product < kLow || product > kHigh) {
-                db += 10.0 * std::log10(product);
-                product = 1.0;
+            if (!HasFiniteDb(ratio)) continue;  // read as 0 dB, like ComputeResponse
+            if (ratio < kLow || ratio > kHigh) {
+                total[i] += 10.0 * std::log10(ratio);
+                continue;
             }
+            total[i] += 10.0 * std::log10(p);
+            product[i] = 1.0;
         }
-        total[i] = db + 10.0 * std::log10(product);
     }
+    for (std::size_t i = 0; i < n; ++i) total[i] += 10.0 * std::log10(product[i]);
 }
 
 }  // namespace EqMath
