@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/base/Log.h"
@@ -158,7 +159,8 @@ namespace {
 constexpr int kCoarseStep = 4;
 constexpr double kFlatBend = 0.004;
 
-double PointResponse(const EqBand& band, const EqFrequencyTable& table, int i) {
+// |H(e^jω)|² at point i.
+inline double PowerRatio(const EqBand& band, const EqFrequencyTable& table, std::size_t i) {
     // e^(-jω) = cos ω − j sin ω, e^(-2jω) = cos 2ω − j sin 2ω
     const double nr = band.b0 + band.b1 * table.cos1[i] + band.b2 * table.cos2[i];
     const double ni = -(band.b1 * table.sin1[i] + band.b2 * table.sin2[i]);
@@ -166,8 +168,15 @@ double PointResponse(const EqBand& band, const EqFrequencyTable& table, int i) {
     const double di = -(band.a1 * table.sin1[i] + band.a2 * table.sin2[i]);
     const double num = nr * nr + ni * ni;
     const double den = dr * dr + di * di;
-    const double db = 10.0 * std::log10(num / den);  // 20·log10(|N| / |D|)
-    return std::isfinite(db) ? db : 0.0;
+    return num / den;
+}
+
+// A ratio whose logarithm is finite: positive, finite (so not NaN either).
+bool HasFiniteDb(double ratio) { return ratio > 0.0 && ratio <= std::numeric_limits<double>::max(); }
+
+double PointResponse(const EqBand& band, const EqFrequencyTable& table, int i) {
+    const double ratio = PowerRatio(band, table, static_cast<std::size_t>(i));
+    return HasFiniteDb(ratio) ? 10.0 * std::log10(ratio) : 0.0;  // 20·log10(|N| / |D|)
 }
 
 }  // namespace
@@ -202,6 +211,36 @@ void ComputeResponse(EqBand& band, const EqFrequencyTable& table) {
             r[i] = straight ? r[a] + (r[b] - r[a]) * (i - a) / (b - a) : PointResponse(band, table, i);
         }
     }
+}
+
+void SumResponses(const std::vector<const EqBand*>& bands, const EqFrequencyTable& table,
+                  std::vector<double>& total) {
+    const std::size_t n = static_cast<std::size_t>(table.PointCount());
+    total.assign(n, 0.0);
+    if (bands.empty()) return;
+    // The sum of the logarithms is the logarithm of the product. The product is folded into the
+    // sum before it can leave the range where it stays exact, so no ratio is lost however many
+    // bands cut or boost. One band at a time over all points keeps the inner loop free of calls.
+    constexpr double kLow = 1e-100, kHigh = 1e100;
+    std::vector<double> product(n, 1.0);
+    for (const EqBand* band : bands) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double ratio = PowerRatio(*band, table, i);
+            const double p = product[i] * ratio;
+            if (ratio >= kLow && ratio <= kHigh && p >= kLow && p <= kHigh) {
+                product[i] = p;
+                continue;
+            }
+            if (!HasFiniteDb(ratio)) continue;  // read as 0 dB, like ComputeResponse
+            if (ratio < kLow || ratio > kHigh) {
+                total[i] += 10.0 * std::log10(ratio);
+                continue;
+            }
+            total[i] += 10.0 * std::log10(p);
+            product[i] = 1.0;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) total[i] += 10.0 * std::log10(product[i]);
 }
 
 }  // namespace EqMath

@@ -2,6 +2,8 @@
 // The equaliser's filter mathematics: the curve's frequency table, the biquad coefficients of every
 // band type and a band's response in dB. Pure functions; any thread.
 
+#include <vector>
+
 #include "core/eq/EqBand.h"
 #include "core/eq/EqFrequencyTable.h"
 
@@ -40,6 +42,13 @@ void ComputeCoefficients(EqBand& band);
 // when |gain| < 0.001, whatever the type. A point whose ratio is undefined (a band of type 10 never
 // computed has all-zero coefficients) reads 0 dB.
 void ComputeResponse(EqBand& band, const EqFrequencyTable& table);
+
+// Fills `total` (resized to the table) with the sum of the bands' responses at every table point,
+// each band read as ComputeResponse reads a point (an undefined ratio adds 0 dB), with the
+// coefficients the bands have now. Exact at every point, and one logarithm per point instead of
+// one per band and point.
+void SumResponses(const std::vector<const EqBand*>& bands, const EqFrequencyTable& table,
+                  std::vector<double>& total);
 
 }  // namespace EqMath
 

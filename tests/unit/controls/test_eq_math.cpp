@@ -256,9 +256,65 @@ TEST_F(EqBandModelTest, TotalIsTheSumOfTheBandResponses) {
     AddPeaks(3);
     ASSERT_TRUE(model.SetBandValue(0, 4.0, EqBandField::Gain));
     ASSERT_TRUE(model.SetBandValue(2, -7.5, EqBandField::Gain));
+    // A band's own response is evaluated exactly at every fourth point and where it bends; the
+    // total at every point: they agree to far below a pixel.
     for (int i : {0, 100, 511, 1023}) {
-        EXPECT_DOUBLE_EQ(model.Total()[i], model.Band(0).response[i] + model.Band(2).response[i]);
+        EXPECT_NEAR(model.Total()[i], model.Band(0).response[i] + model.Band(2).response[i], 1e-3);
     }
+}
+
+TEST_F(EqBandModelTest, ChangesReadTogetherGiveTheCurveOfChangesReadOneByOne) {
+    AddPeaks(10);
+    EqBandModel stepwise(table);
+    for (int k = 0; k < 10; ++k) ASSERT_TRUE(stepwise.AddBand(2, model.Band(k).frequency, 0.0, 1.7));
+    const double gains[] = {3, -4, 0, 7.5, -12, 0.005, 2, 0, -1, 6};
+    for (int k = 0; k < 10; ++k) {
+        model.SetBandValue(k, gains[k], EqBandField::Gain);
+        stepwise.SetBandValue(k, gains[k], EqBandField::Gain);
+        (void)stepwise.Total();
+        if (stepwise.CurrentBand() >= 0) (void)stepwise.Band(stepwise.CurrentBand());
+    }
+    model.SetBandValue(4, 2500, EqBandField::Frequency);
+    stepwise.SetBandValue(4, 2500, EqBandField::Frequency);
+    EXPECT_EQ(model.Total(), stepwise.Total());
+    EXPECT_EQ(model.CurrentBand(), 4);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(model.Band(k).response, stepwise.Band(k).response) << k;
+    // Dropping a band's gain takes it out of the curve without reading in between.
+    model.SetBandValue(4, 0, EqBandField::Gain);
+    model.SetBandValue(9, 0, EqBandField::Gain);
+    stepwise.SetBandValue(4, 0, EqBandField::Gain);
+    (void)stepwise.Total();
+    stepwise.SetBandValue(9, 0, EqBandField::Gain);
+    EXPECT_EQ(model.Total(), stepwise.Total());
+    EXPECT_TRUE(AllZero(model.Band(4).response));
+}
+
+TEST(EqSum, EqualsTheSumOfThePointResponsesEvenForDeepCutsAndUndefinedBands) {
+    const EqFrequencyTable probes = ProbeTable({20, 1000, 12000, 23990});
+    std::vector<EqBand> bands;
+    bands.push_back(MakeBand(EqFilterType::Peaking, 1000, 12));
+    // Low passes far below 0 dB near 24 kHz: together more than the range of a double.
+    for (int k = 0; k < 10; ++k) bands.push_back(MakeBand(EqFilterType::LowPass4, 100, 6));
+    for (int k = 0; k < 20; ++k) bands.push_back(MakeBand(EqFilterType::Peaking, 12000, -15, 0.3));
+    for (EqBand& band : bands) EqMath::ComputeCoefficients(band);
+    bands.push_back(MakeBand(EqFilterType::Keep, 500, 6));  // never computed: all-zero coefficients
+    std::vector<const EqBand*> all;
+    for (const EqBand& band : bands) all.push_back(&band);
+    std::vector<double> total;
+    EqMath::SumResponses(all, probes, total);
+    ASSERT_EQ(total.size(), 4u);
+    for (std::size_t i = 0; i < total.size(); ++i) {
+        double expected = 0;
+        for (EqBand band : bands) {
+            EqMath::ComputeResponse(band, probes);
+            expected += band.response[i];
+        }
+        ASSERT_TRUE(std::isfinite(total[i])) << i;
+        EXPECT_NEAR(total[i], expected, 1e-9 * std::max(1.0, std::abs(expected))) << i;
+    }
+    EXPECT_LT(total[3], -1000);  // the cuts add up instead of vanishing or overflowing
+    EqMath::SumResponses({}, probes, total);
+    EXPECT_TRUE(AllZero(total));
 }
 
 TEST_F(EqBandModelTest, RejectedCallsChangeNothing) {

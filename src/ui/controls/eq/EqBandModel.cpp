@@ -13,7 +13,9 @@ EqBandModel::EqBandModel(const EqFrequencyTable& table) : m_table(table) { Reset
 void EqBandModel::Reset() {
     m_bands.clear();
     m_bands.reserve(kMaxBands);
+    m_state.clear();
     m_total.assign(static_cast<std::size_t>(m_table.PointCount()), 0.0);
+    m_totalStale = false;
     m_currentBand = -1;
 }
 
@@ -30,6 +32,7 @@ bool EqBandModel::AddBand(int type, double frequency, double gain, double q) {
     band.reserved = 0;
     band.response.assign(static_cast<std::size_t>(m_table.PointCount()), 0.0);
     m_bands.push_back(std::move(band));
+    m_state.emplace_back();
     return true;
 }
 
@@ -56,46 +59,63 @@ bool EqBandModel::SetBandValue(int index, double value, EqBandField what) {
             return false;
     }
     m_currentBand = -1;
+    const auto at = static_cast<std::size_t>(index);
+    const bool wasLive = m_state[at].live;
+    m_state[at] = BandState{};
     band.response.assign(band.response.size(), 0.0);
     if (HasGain(band.gain)) {
-        Recompute(band);
+        Recompute(at);
         m_currentBand = index;
-        Resum();
         return true;
     }
-    if (!HasGain(oldGain)) return false;
-    Resum();
-    return true;
+    m_totalStale = m_totalStale || wasLive;
+    return HasGain(oldGain);
 }
 
 void EqBandModel::RecalcAll() {
-    for (EqBand& band : m_bands) {
-        if (HasGain(band.gain)) Recompute(band);
+    for (std::size_t k = 0; k < m_bands.size(); ++k) {
+        if (HasGain(m_bands[k].gain)) Recompute(k);
     }
-    Resum();
+    m_totalStale = true;
 }
 
 void EqBandModel::RecalcResponses() {
-    for (EqBand& band : m_bands) {
-        if (HasGain(band.gain)) EqMath::ComputeResponse(band, m_table);
+    for (std::size_t k = 0; k < m_bands.size(); ++k) {
+        if (HasGain(m_bands[k].gain)) {
+            m_state[k] = BandState{true, true};
+        }
     }
-    Resum();
+    m_totalStale = true;
 }
 
-void EqBandModel::Recompute(EqBand& band) {
-    EqMath::ComputeCoefficients(band);
-    EqMath::ComputeResponse(band, m_table);
+void EqBandModel::Recompute(std::size_t index) {
+    EqMath::ComputeCoefficients(m_bands[index]);
+    m_state[index] = BandState{true, true};
+    m_totalStale = true;
 }
 
-void EqBandModel::Resum() {
-    m_total.assign(static_cast<std::size_t>(m_table.PointCount()), 0.0);
-    double* total = m_total.data();
-    const std::size_t n = m_total.size();
-    for (const EqBand& band : m_bands) {
-        if (band.response.size() != n) continue;
-        const double* response = band.response.data();
-        for (std::size_t i = 0; i < n; ++i) total[i] += response[i];
+const EqBand& EqBandModel::Band(int index) const {
+    const auto at = static_cast<std::size_t>(index);
+    if (m_state[at].stale) {
+        EqMath::ComputeResponse(m_bands[at], m_table);
+        m_state[at].stale = false;
     }
+    return m_bands[at];
+}
+
+const std::vector<double>& EqBandModel::Total() const {
+    if (m_totalStale) Resum();
+    return m_total;
+}
+
+void EqBandModel::Resum() const {
+    std::vector<const EqBand*> live;
+    live.reserve(m_bands.size());
+    for (std::size_t k = 0; k < m_bands.size(); ++k) {
+        if (m_state[k].live) live.push_back(&m_bands[k]);
+    }
+    EqMath::SumResponses(live, m_table, m_total);
+    m_totalStale = false;
 }
 
 }  // namespace ui

@@ -1,6 +1,10 @@
 #pragma once
 // The equaliser's bands and their summed response. Owned by NvEQ, which also owns the frequency
 // table the model reads (the table must outlive the model). UI thread only; no locking.
+//
+// A drag or a preset changes several bands before the next repaint, so a change only stores the
+// setting and the band's coefficients: a band's own response and the summed curve are worked out
+// when they are read, once per repaint however many changes came before.
 
 #include <cstddef>
 #include <vector>
@@ -42,21 +46,34 @@ class EqBandModel {
     void RecalcResponses();
 
     int BandCount() const { return static_cast<int>(m_bands.size()); }
-    const EqBand& Band(int index) const { return m_bands[static_cast<std::size_t>(index)]; }
+    // The band with its response brought up to date.
+    const EqBand& Band(int index) const;
+    // The band's settings and coefficients only (its response may be out of date): cheap enough
+    // for every handle placement.
+    const EqBand& BandSettings(int index) const { return m_bands[static_cast<std::size_t>(index)]; }
     // Summed response of all bands (dB), one value per curve point.
-    const std::vector<double>& Total() const { return m_total; }
+    const std::vector<double>& Total() const;
     // Band whose own response is shaded (the one changed last that has gain), −1 for none.
     int CurrentBand() const { return m_currentBand; }
     const EqFrequencyTable& Table() const { return m_table; }
 
   private:
     static bool HasGain(double gain) { return gain <= -kGainEpsilon || gain >= kGainEpsilon; }
-    void Recompute(EqBand& band);
-    void Resum();
+    void Recompute(std::size_t index);
+    void Resum() const;
+
+    // What a band adds to the curve: nothing (its response is all 0), or its computed response,
+    // which is out of date (`stale`) until it is next read.
+    struct BandState {
+        bool live = false;
+        bool stale = false;
+    };
 
     const EqFrequencyTable& m_table;
-    std::vector<EqBand> m_bands;
-    std::vector<double> m_total;
+    mutable std::vector<EqBand> m_bands;  // responses are filled in on reading
+    mutable std::vector<BandState> m_state;
+    mutable std::vector<double> m_total;
+    mutable bool m_totalStale = false;
     int m_currentBand = -1;
 };
 

@@ -6,10 +6,10 @@
 
 #include "core/base/Log.h"
 #include "ui/controls/ControlUtil.h"
+#include "ui/controls/SMoveThumb.h"
 #include "ui/controls/eq/EqMath.h"
 #include "ui/controls/eq/NvEqCurve.h"
 #include "ui/controls/eq/NvEqGrid.h"
-#include "ui/controls/SMoveThumb.h"
 
 namespace ui {
 
@@ -60,7 +60,7 @@ void NvEQ::RecalcAll() {
 
 QPoint NvEQ::BandPoint(int index) const {
     if (index < 0 || index >= m_model->BandCount() || m_layout.IsEmpty()) return {};
-    const EqBand& band = m_model->Band(index);
+    const EqBand& band = m_model->BandSettings(index);
     const double x = (std::log10(band.frequency) - std::log10(static_cast<double>(m_settings.zeroXFreq))) *
                          m_layout.pixPerDecade +
                      0.5;

@@ -82,9 +82,11 @@ QPointF UnitNormal(const QPointF& from, const QPointF& to) {
 QPolygonF StrokeOutline(const QPolygonF& line, double width) {
     const qsizetype n = line.size();
     const double half = width / 2;
-    QPolygonF left, right;
-    left.reserve(n);
-    right.reserve(n);
+    constexpr int kCapSteps = 8;
+    // Left side forwards, the end cap, the right side backwards, the start cap.
+    QPolygonF outline(2 * n + 2 * (kCapSteps - 1));
+    QPointF* left = outline.data();
+    QPointF* right = left + n + (kCapSteps - 1);
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF in = UnitNormal(line[std::max<qsizetype>(0, i - 1)], line[std::max<qsizetype>(1, i)]);
         const QPointF out =
@@ -95,39 +97,38 @@ QPolygonF StrokeOutline(const QPolygonF& line, double width) {
         // Half the width across each segment: the mitre is longer by 1/cos(half the bend).
         const double cosine = mitre.x() * in.x() + mitre.y() * in.y();
         const QPointF offset = mitre * (half / std::max(cosine, 0.5));
-        left << line[i] + offset;
-        right << line[i] - offset;
+        left[i] = line[i] + offset;
+        right[n - 1 - i] = line[i] - offset;
     }
-    constexpr int kCapSteps = 8;
-    auto cap = [&](QPolygonF& outline, const QPointF& centre, const QPointF& normal) {
+    auto cap = [&](QPointF* to, const QPointF& centre, const QPointF& normal) {
         const double start = std::atan2(normal.y(), normal.x());
         for (int k = 1; k < kCapSteps; ++k) {
             const double a = start - M_PI * k / kCapSteps;
-            outline << centre + QPointF(std::cos(a), std::sin(a)) * half;
+            *to++ = centre + QPointF(std::cos(a), std::sin(a)) * half;
         }
     };
-    QPolygonF outline;
-    outline.reserve(2 * n + 2 * kCapSteps);
-    outline << left;
-    cap(outline, line[n - 1], UnitNormal(line[n - 2], line[n - 1]));
-    for (qsizetype i = n - 1; i >= 0; --i) outline << right[i];
-    cap(outline, line[0], -UnitNormal(line[0], line[1]));
+    cap(left + n, line[n - 1], UnitNormal(line[n - 2], line[n - 1]));
+    cap(right + n, line[0], -UnitNormal(line[0], line[1]));
     return outline;
 }
 
 // The part of the polygon on one side of the vertical line at x (Sutherland-Hodgman).
 QPolygonF ClipAtX(const QPolygonF& in, double x, bool keepRight) {
-    QPolygonF out;
     const qsizetype n = in.size();
-    out.reserve(n + 4);
+    // Every edge adds at most two points.
+    QPolygonF out(2 * n);
+    QPointF* o = out.data();
+    const QPointF* p = in.constData();
+    qsizetype count = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QPointF& a = in[i];
-        const QPointF& b = in[(i + 1) % n];
+        const QPointF& a = p[i];
+        const QPointF& b = p[i + 1 < n ? i + 1 : 0];
         const bool aIn = keepRight ? a.x() >= x : a.x() <= x;
         const bool bIn = keepRight ? b.x() >= x : b.x() <= x;
-        if (aIn) out << a;
-        if (aIn != bIn) out << QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+        if (aIn) o[count++] = a;
+        if (aIn != bIn) o[count++] = QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
     }
+    out.resize(count);
     return out;
 }
 
@@ -153,9 +154,12 @@ void FillInSlabs(QPainter& painter, const QPolygonF& polygon, Qt::FillRule rule)
     }
     // Cuts at whole device pixels: device x = logical x · scale + dx.
     double x = (std::floor(bounds.left() * scale + t.dx()) - t.dx()) / scale;
-    for (; x < bounds.right(); x += slab) {
-        const QPolygonF part = ClipAtX(ClipAtX(polygon, x, true), x + slab, false);
+    // What lies right of the slab's left edge; each cut leaves less of it to clip for the next.
+    QPolygonF rest = ClipAtX(polygon, x, true);
+    for (; x < bounds.right() && rest.size() > 2; x += slab) {
+        const QPolygonF part = ClipAtX(rest, x + slab, false);
         if (part.size() > 2) painter.drawPolygon(part, rule);
+        rest = ClipAtX(rest, x + slab, true);
     }
 }
 
@@ -173,10 +177,10 @@ void PaintCurrentBand(QPainter& painter, const QRect& rect, const NvEQSettings& 
     const double y0 = NvEqCurvePainter::ZeroLineY(rect, s, l);
     const double plotBottom = rect.y() + s.tdist + l.plotHeight;
     const double base = rect.y() + s.tdist + s.dbMax * l.pixPerDb;
-    QPolygonF curve;
-    curve.reserve(n);
+    QPolygonF curve(n);
+    QPointF* c = curve.data();
     for (int i = 0; i < n; ++i) {
-        curve << QPointF(PointX(rect, s, l, i), std::min(y0 - current[i] * l.pixPerDb, plotBottom));
+        c[i] = QPointF(PointX(rect, s, l, i), std::min(y0 - current[i] * l.pixPerDb, plotBottom));
     }
     curve = Simplify(NvEqCurvePainter::ThinToColumns(curve, y0, DevicePixel(painter)),
                      kSimplifyTolerance * DevicePixel(painter));
@@ -228,10 +232,10 @@ void NvEqCurvePainter::Paint(QPainter& painter, const QRect& rect, const NvEQSet
 
     const double y0 = ZeroLineY(rect, s, l);
     const bool haveTotal = static_cast<int>(total.size()) == pointCount;
-    QPolygonF line;
-    line.reserve(pointCount);
+    QPolygonF line(pointCount);
+    QPointF* p = line.data();
     for (int i = 0; i < pointCount; ++i) {
-        line << QPointF(PointX(rect, s, l, i), haveTotal ? y0 - total[i] * l.pixPerDb : y0);
+        p[i] = QPointF(PointX(rect, s, l, i), haveTotal ? y0 - total[i] * l.pixPerDb : y0);
     }
     QColor color = style.colorLine;
     color.setAlpha(255);

@@ -35,7 +35,7 @@ bool NvEqHandles::eventFilter(QObject* watched, QEvent* event) {
 
 int NvEqHandles::BandCount() const { return m_eq ? m_eq->Model().BandCount() : 0; }
 
-double NvEqHandles::Gain(int band) const { return m_eq->Model().Band(band).gain; }
+double NvEqHandles::Gain(int band) const { return m_eq->Model().BandSettings(band).gain; }
 
 QPoint NvEqHandles::HandleCentre(int band) const {
     return m_eq && band >= 0 && band < BandCount() ? m_eq->BandPoint(band) : QPoint();
