@@ -371,6 +371,7 @@ void CloudSimulator::InstallTransportFaults() {
             }
         }
     });
+}
 
 void CloudSimulator::InstallRawReplies() {
     httplib::Server& s = *m_server;

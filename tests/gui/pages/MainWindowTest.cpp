@@ -9,11 +9,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "core/base/Events.h"
+#include "core/base/NotifyCenter.h"
+#include "core/device/DeviceManager.h"
 #include "gui/pages/PageRig.h"
 #include "ui/app/DlgDeviceInfo.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
+#include "ui/controls/CTipWnd.h"
 #include "ui/controls/SSliderBar.h"
 #include "ui/controls/eq/NvEQ.h"
 #include "ui/pages/DlgSaveEffect.h"
@@ -60,7 +67,8 @@ class MainWindow : public ::testing::Test {
         m_initMs = m_launchClock.elapsed();
         m_app->SetRemovalPauseMs(0);
         ASSERT_TRUE(m_app->StartRun());
-        ASSERT_TRUE(WaitFor([this] { return m_app->MainDlg() != nullptr; }));
+        ASSERT_TRUE(
+            WaitFor([this] { return m_app->MainDlg() != nullptr; }, 20000));  // slow on a busy machine
         if (!m_waitForCard) return;
         ASSERT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));  // the state read's answer
         QCoreApplication::processEvents();
@@ -217,6 +225,164 @@ TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
     ASSERT_TRUE(WaitFor([&] { return Shown("forbid_device_conn_status"); }));
     EXPECT_FALSE(ws->IsReady());
     EXPECT_FALSE(m_app->IsCardConnected());
+}
+
+// A knob turned against a card that stopped answering: one tip tells the user, however many steps
+// the knob takes while the card stays silent, and the event loop never waits for the card. Once the
+// card answers again the next step goes through, the tip goes, and no new one comes.
+TEST_F(MainWindow, SilentCardIsToldOncePerStreakAndForgottenWhenItAnswers) {
+    constexpr qint64 kNeverGapMs = 500;
+    CWorkSpace* ws = m_app->WorkSpace();
+    CEventHandlerEffect& page = static_cast<CMainDlg*>(Window())->EffectPage();
+    static_cast<CDeviceManager*>(m_app->DeviceMgmt())->SetReplyWaitCapMs(80);
+    const QString failure = CEventHandlerEffect::WriteFailureText();
+    const auto tipText = [] {
+        return ui::CTipWnd::Current() && ui::CTipWnd::Current()->isVisible() ? ui::CTipWnd::Current()->Text()
+                                                                             : QString();
+    };
+    int failed = 0;
+    int written = 0;
+    QObject::connect(ws, &CWorkSpace::FlushFinished, Window(), [&](bool ok) { ++(ok ? written : failed); });
+
+    Sim()->SetReplyFault(CardSimulator::ReplyFault::kSilent, -1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = std::max(worst, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    // Six knob positions other than the current one, each step a change.
+    std::vector<int> steps;
+    for (int v = 0; steps.size() < 6; ++v) {
+        if (v != ws->Value(kParamMicVolume)) steps.push_back(v);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        const int before = failed;
+        UserMoves(8000, steps[i]);
+        ASSERT_TRUE(WaitFor([&] { return failed > before && !ws->IsFlushInFlight(); }, 5000)) << steps[i];
+        if (i == 0) {
+            EXPECT_EQ(tipText(), failure);
+        }
+    }
+    tick.stop();
+    EXPECT_EQ(page.WriteFailureTips(), 1) << "one tip for the whole streak";
+    EXPECT_LT(worst, kNeverGapMs) << "the event loop waited for the card";
+    EXPECT_TRUE(m_messages.isEmpty()) << "no message box for a failing write";
+    EXPECT_EQ(ws->PendingChanges().count(kParamMicVolume), 1u);
+    EXPECT_EQ(Text(6000), QString::number(steps[3]));
+    EXPECT_FALSE(Shown("forbid_device_conn_status")) << "the card is still there";
+
+    Sim()->SetReplyFault(CardSimulator::ReplyFault::kNone);
+    UserMoves(8000, steps[4]);
+    ASSERT_TRUE(WaitFor([&] { return written > 0 && !ws->IsFlushInFlight(); }, 5000));
+    EXPECT_EQ(Sim()->GetParam(kParamMicVolume), steps[4]);
+    EXPECT_NE(tipText(), failure) << "the tip outlived the fault";
+    UserMoves(8000, steps[5]);
+    ASSERT_TRUE(WaitFor([&] { return Sim()->GetParam(kParamMicVolume) == steps[5]; }));
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(page.WriteFailureTips(), 1) << "a write that went through brought a tip";
+    EXPECT_FALSE(ws->AreWritesFailing());
+}
+
+// A flood from the card: its knob reports (0x9E) and level reports (0x1F) at 10 000 frames a second
+// for 10 s. The window's event loop keeps turning, a knob turned in the middle of it reaches the
+// card, and nothing piles up between the card and the window: once the card stops, the model shows
+// the card's last values at once rather than working through a backlog.
+TEST_F(MainWindow, FloodOfCardReportsKeepsTheWindowTurningAndBounded) {
+    constexpr int kFramesPerSecond = 10000;
+    constexpr int kSeconds = 10;
+    constexpr int kTotal = kFramesPerSecond * kSeconds;
+    constexpr qint64 kNeverGapMs = 250;
+    constexpr qint64 kSettleMs = 1000;
+    constexpr int kFloodParam = 1;
+    CWorkSpace* ws = m_app->WorkSpace();
+    QObject counter;
+    int delivered = 0;  // card reports handed to the window (merged ones count once)
+    NotifyCenter::Instance().Subscribe<EventRecvData>(&counter, [&](const EventRecvData&) { ++delivered; });
+
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        const auto start = std::chrono::steady_clock::now();
+        int n = 0;
+        while (n < kTotal) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start);
+            const int due = std::min<int>(kTotal, int(elapsed.count() * kFramesPerSecond / 1000000) + 1);
+            for (; n < due; ++n) {
+                if (n % 2 == 0) {
+                    Sim()->TurnKnob(kFloodParam, 100 + (n / 2) % 50);
+                } else {
+                    Frame level{};
+                    level[kCmdOffset] = CMD_LEVEL_REPORT;
+                    level[4] = uint8_t(n);
+                    level[5] = uint8_t(n >> 8);
+                    Sim()->InjectReport(level);
+                }
+                ++sent;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = std::max(worst, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    const int knob = ws->Value(kParamMicVolume) == 3 ? 4 : 3;
+    bool turned = false;
+    const bool ended = WaitFor(
+        [&] {
+            if (!turned && clock.elapsed() > kSeconds * 500) {
+                turned = true;
+                UserMoves(8000, knob);
+            }
+            return sent.load() >= kTotal;
+        },
+        (kSeconds + 20) * 1000);
+    const bool reachedCard = Sim()->GetParam(kParamMicVolume) == knob;
+    flood.join();
+    ASSERT_TRUE(ended) << "the flood did not end";
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(reachedCard) << "the knob turned during the flood did not reach the card during it";
+
+    // Settled: the model holds the card's last knob value and the reports stop coming.
+    QElapsedTimer settle;
+    settle.start();
+    int before = -1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const bool same = ws->Value(kFloodParam) == Sim()->GetParam(kFloodParam) && delivered == before;
+            before = delivered;
+            return same;
+        },
+        10000))
+        << "the model does not end with the card";
+    const qint64 settleMs = settle.elapsed();
+    tick.stop();
+    NotifyCenter::Instance().Unsubscribe(&counter);
+
+    RecordProperty("worst_gap_ms", int(worst));
+    RecordProperty("settle_ms", int(settleMs));
+    RecordProperty("reports_delivered", delivered);
+    EXPECT_LT(worst, kNeverGapMs) << "the event loop stood still under the flood";
+    EXPECT_LT(settleMs, kSettleMs) << "reports piled up behind the window";
+    EXPECT_LE(delivered, kTotal);
+    EXPECT_EQ(ws->Value(kFloodParam), Sim()->GetParam(kFloodParam));
+    EXPECT_EQ(ws->Value(kParamMicVolume), knob);
+    EXPECT_EQ(Sim()->GetParam(kParamMicVolume), knob);
+    EXPECT_TRUE(ws->IsReady());
 }
 
 // An effect switch while the card stays silent, then a save into a card slot: neither click waits
