@@ -119,7 +119,6 @@ class CEventHandlerEffect : public QObject {
     // How often the user was told that the card does not take the writes (once per failing streak).
     int WriteFailureTips() const { return m_writeFailureTips; }
     static QString WriteFailureText();
-    Transfer TransferKind() const { return m_transferKind; }
     bool IsPresetMarked() const { return m_presetMarked; }
     bool IsOriginalSoundKept() const { return m_kept.has_value(); }
     // The effect button index (0…23) shown as selected, or -1.
@@ -153,6 +152,13 @@ class CEventHandlerEffect : public QObject {
     void OnTabChanged(int tabId, int page);
     void UpdateReverbTabOverlays(int page);
     void ApplyEffectTitle(const QString& name);
+    // The parts of RefreshEffectState: the effect button that stands for the current state (-1:
+    // none), the selection and its tab page, the overlays and the save button the effect rules
+    // out, and the reverb or pitch tab a voice effect needs.
+    static int EffectButtonOf(const EffectRecord& cur, int effect);
+    void ShowSelectedEffect(int selected);
+    void ShowEffectOverlays(const EffectRecord& cur, int effect);
+    void ShowVoiceTab(int effect);
     // After a save: when the selected effect now holds the current values, they are the mark's
     // reference.
     void RebaseMarkOnSelectedEffect();

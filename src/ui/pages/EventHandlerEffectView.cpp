@@ -43,24 +43,33 @@ void CEventHandlerEffect::RefreshEffectState() {
     if (!m_ws) return;
     const EffectRecord& cur = m_ws->CurrentState();
     const int effect = Param(kParamEffectNumber);
+    ShowSelectedEffect(EffectButtonOf(cur, effect));
+    ShowEffectOverlays(cur, effect);
+    ShowVoiceTab(effect);
+    ApplyEffectTitle(cur.Name());
+    const QString file = cur.fileFlag != 0 ? cur.FilePath() : QString();
+    if (m_cloudTree) m_cloudTree->MarkEffectFile(file);
+    if (m_localTree) m_localTree->MarkEffectFile(file);
+}
 
-    int selected = -1;
-    if (cur.unlisted == 0) {
-        if (cur.fileFlag == 0) {
-            if (effect >= 0 && effect < kDeviceEffectButtons) {
-                selected = effect;
-            } else if (cur.slot >= 0 && cur.slot + 9 < kEffectButtonCount) {
-                selected = cur.slot + 9;
-            }
-        } else if (effect >= kFirstFileEffect && effect <= kLastFileEffect) {
-            selected = effect - kFileEffectToButton;
-        }
+int CEventHandlerEffect::EffectButtonOf(const EffectRecord& cur, int effect) {
+    if (cur.unlisted != 0) return -1;
+    if (cur.fileFlag != 0) {
+        return effect >= kFirstFileEffect && effect <= kLastFileEffect ? effect - kFileEffectToButton : -1;
     }
+    if (effect >= 0 && effect < kDeviceEffectButtons) return effect;
+    if (cur.slot >= 0 && cur.slot + 9 < kEffectButtonCount) return cur.slot + 9;
+    return -1;
+}
+
+void CEventHandlerEffect::ShowSelectedEffect(int selected) {
     for (int i = 0; i < kEffectButtonCount; ++i) {
         if (m_effectButtons[size_t(i)]) m_effectButtons[size_t(i)]->setChecked(i == selected);
     }
     SetTabPage(kTabEffects, selected > 11 ? 1 : 0);
+}
 
+void CEventHandlerEffect::ShowEffectOverlays(const EffectRecord& cur, int effect) {
     const bool electronic = effect == kElectronicEffect || Param(32) != 0;
     SetVisible("forbid_NoiseReductionLevel_param", Param(kParamOneKeyNoise) == 0);
     SetVisible("forbid_eq_reverb_electric_param", cur.fileFlag != 0 || (effect & 0x3F) == kTelephoneEffect);
@@ -69,7 +78,9 @@ void CEventHandlerEffect::RefreshEffectState() {
     SetVisible("forbid_electric_param", !electronic);
     if (QAbstractButton* save = ButtonById(kSaveEffectButton))
         save->setVisible(cur.fileFlag == 0 && !electronic);
+}
 
+void CEventHandlerEffect::ShowVoiceTab(int effect) {
     const bool voice = IsVoiceEffect(effect) || Param(kParamVoiceChange) != 0;
     m_settingTabs = true;
     SetTabPage(kTabReverbPitch, voice ? 1 : 0);
@@ -81,11 +92,6 @@ void CEventHandlerEffect::RefreshEffectState() {
     } else {
         SetVisible("forbid_pitch_param", true);
     }
-
-    ApplyEffectTitle(cur.Name());
-    const QString file = cur.fileFlag != 0 ? cur.FilePath() : QString();
-    if (m_cloudTree) m_cloudTree->MarkEffectFile(file);
-    if (m_localTree) m_localTree->MarkEffectFile(file);
 }
 
 void CEventHandlerEffect::ApplyEffectTitle(const QString& name) {

@@ -73,6 +73,17 @@ void CEventHandlerRecord::Init(QWidget* mainWindow, Links links) {
     m_links = std::move(links);
     m_session.SetEngineFactory(m_links.engines);
     m_tempPath = m_links.dataFolder + QStringLiteral("/tmp_record.mp3");
+    if (!FindControls()) {
+        K9_FAIL("the recorder's controls are missing from the layout");
+        return;
+    }
+    ConnectControls();
+    ShowInitialState();
+    if (m_loading) m_loading->hide();
+    m_initialised = true;
+}
+
+bool CEventHandlerRecord::FindControls() {
     auto find = [this](const char* name) { return m_main->findChild<QWidget*>(QString::fromLatin1(name)); };
     m_btnRecord = qobject_cast<QAbstractButton*>(find("btn_record"));
     m_btnPlayback = qobject_cast<QAbstractButton*>(find("btn_record_playback"));
@@ -83,11 +94,11 @@ void CEventHandlerRecord::Init(QWidget* mainWindow, Links links) {
     m_meter = qobject_cast<ui::NvProgressEX*>(find("channel_volume"));
     m_loading = find("loading");
     m_overlay = find("record_display_wnd");
-    if (!m_btnRecord || !m_btnPlayback || !m_btnSave || !m_txtRecordTime || !m_txtPlayTime || !m_slider ||
-        !m_meter) {
-        K9_FAIL("the recorder's controls are missing from the layout");
-        return;
-    }
+    return m_btnRecord && m_btnPlayback && m_btnSave && m_txtRecordTime && m_txtPlayTime && m_slider &&
+           m_meter;
+}
+
+void CEventHandlerRecord::ConnectControls() {
     connect(m_btnRecord, &QAbstractButton::clicked, this, [this] { OnRecord(); });
     connect(m_btnPlayback, &QAbstractButton::clicked, this, [this] { OnPlayback(); });
     connect(m_btnSave, &QAbstractButton::clicked, this, [this] { OnSave(); });
@@ -97,11 +108,14 @@ void CEventHandlerRecord::Init(QWidget* mainWindow, Links links) {
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { OnQueryEndSession(); });
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { OnQueryEndSession(); });
     }
+}
 
+void CEventHandlerRecord::ShowInitialState() {
     m_btnRecord->setEnabled(true);  // the layout starts every button disabled; each page enables its own
     m_btnPlayback->setEnabled(false);
     m_btnSave->setEnabled(false);
     if (QFile::exists(m_tempPath)) {
+        // A recording of an earlier run is still there to play or save.
         m_btnPlayback->setEnabled(true);
         m_btnSave->setEnabled(true);
         const QString last = m_links.settings ? m_links.settings->ReadLastRecordTime() : QString();
@@ -118,8 +132,6 @@ void CEventHandlerRecord::Init(QWidget* mainWindow, Links links) {
     } else if (m_session.IsPlayerRunning()) {
         EnterPlaying();
     }
-    if (m_loading) m_loading->hide();
-    m_initialised = true;
 }
 
 void CEventHandlerRecord::Uninit() {

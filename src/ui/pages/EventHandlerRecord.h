@@ -100,6 +100,11 @@ class CEventHandlerRecord : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The parts of Init: the layout's controls (false when one is missing), their signals, and
+    // what they show before anything was done on this page.
+    bool FindControls();
+    void ConnectControls();
+    void ShowInitialState();
     void EnterIdle();
     void EnterRecording();
     void EnterPlaying();

@@ -41,8 +41,10 @@ class AppFixture : public ::testing::Test {
         k9::SetAppMessageBoxHook([this](QWidget*, const QString& text) { m_messages << text; });
         ASSERT_TRUE(m_app->StartRun());
         ASSERT_TRUE(WaitFor([this] { return MainDlg() != nullptr; }));
-        // The card's state is read on the card worker; its answer comes through the event loop.
+        // The card's state is read on the card worker; its answer comes through the event loop,
+        // and the window hears of it by the EventDeviceChanged queued with it.
         ASSERT_TRUE(WaitFor([this] { return m_app->IsCardReady(); }));
+        QCoreApplication::processEvents();
     }
 
     void TearDown() override {

@@ -42,6 +42,8 @@ class RemoteFixture : public ::testing::Test {
         m_stack = std::make_unique<CCardStack>(std::make_unique<CardSimulatorSource>(m_sim), options);
         m_stack->WorkSpace().SetEventSender(&m_sender);
         ASSERT_TRUE(m_stack->Connection().ConnectAtStart());
+        // The greeting and the state read run on the card worker; the tests start from a ready card.
+        ASSERT_TRUE(test::WaitFor([this] { return m_stack->WorkSpace().IsReady(); }));
         m_api = std::make_unique<CRemoteApi>(
             m_stack->WorkSpace(), [this](QObject* context, CRemoteApi::DeviceInfoDone done) {
                 return m_stack->QueryDeviceInfo(
