@@ -336,27 +336,31 @@ QStringList ProfileFile::Keys(const QString& section) const {
     return keys;
 }
 
-bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    if (m_path.isEmpty() || section.isEmpty() || key.isEmpty()) return false;
-    // A line break in a value would split the entry and corrupt the file on the next read.
+namespace {
+
+// A value with a line break would split the entry and corrupt the file on the next read.
+bool ValueFits(const QString& section, const QString& key, const QString& value) {
+    if (section.isEmpty() || key.isEmpty()) return false;
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
         K9_FAIL("refused a value with a line break for [%s] %s", qUtf8Printable(section),
                 qUtf8Printable(key));
         return false;
     }
-    std::lock_guard<std::mutex> lock(PathLock(m_path));
-    Document doc = ReadDocument(m_path);
+    return true;
+}
+
+void SetValue(Document& doc, const QString& section, const QString& key, const QString& value) {
     const QString line = key + QLatin1Char('=') + value;
-    SectionRange r = FindSection(doc, section);
+    const SectionRange r = FindSection(doc, section);
     if (r.header < 0) {
         doc.lines << (QLatin1Char('[') + section + QLatin1Char(']')) << line;
         doc.trailingNewline = true;
-        return WriteDocument(m_path, doc);
+        return;
     }
     const int at = FindKey(doc, r, key, nullptr);
     if (at >= 0) {
         doc.lines[at] = line;
-        return WriteDocument(m_path, doc);
+        return;
     }
     int insertAt = r.header + 1;
     for (int i = r.header + 1; i < r.end; ++i) {
@@ -364,6 +368,30 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     }
     doc.lines.insert(insertAt, line);
     if (insertAt == doc.lines.size() - 1) doc.trailingNewline = true;
+}
+
+// False when there was nothing to remove.
+bool RemoveKey(Document& doc, const QString& section, const QString& key) {
+    const int at = FindKey(doc, FindSection(doc, section), key, nullptr);
+    if (at < 0) return false;
+    doc.lines.removeAt(at);
+    return true;
+}
+
+bool RemoveSection(Document& doc, const QString& section) {
+    const SectionRange r = FindSection(doc, section);
+    if (r.header < 0) return false;
+    doc.lines.erase(doc.lines.begin() + r.header, doc.lines.begin() + r.end);
+    return true;
+}
+
+}  // namespace
+
+bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (m_path.isEmpty() || !ValueFits(section, key, value)) return false;
+    std::lock_guard<std::mutex> lock(PathLock(m_path));
+    Document doc = ReadDocument(m_path);
+    SetValue(doc, section, key, value);
     return WriteDocument(m_path, doc);
 }
 
@@ -379,9 +407,7 @@ bool ProfileFile::DeleteKey(const QString& section, const QString& key) {
     if (m_path.isEmpty()) return false;
     std::lock_guard<std::mutex> lock(PathLock(m_path));
     Document doc = ReadDocument(m_path);
-    const int at = FindKey(doc, FindSection(doc, section), key, nullptr);
-    if (at < 0) return true;
-    doc.lines.removeAt(at);
+    if (!RemoveKey(doc, section, key)) return true;
     return WriteDocument(m_path, doc);
 }
 
@@ -389,9 +415,44 @@ bool ProfileFile::DeleteSection(const QString& section) {
     if (m_path.isEmpty()) return false;
     std::lock_guard<std::mutex> lock(PathLock(m_path));
     Document doc = ReadDocument(m_path);
-    const SectionRange r = FindSection(doc, section);
-    if (r.header < 0) return true;
-    doc.lines.erase(doc.lines.begin() + r.header, doc.lines.begin() + r.end);
+    if (!RemoveSection(doc, section)) return true;
+    return WriteDocument(m_path, doc);
+}
+
+ProfileFile::Change ProfileFile::Change::Set(QString section, QString key, QString value) {
+    return {Kind::kSet, std::move(section), std::move(key), std::move(value)};
+}
+
+ProfileFile::Change ProfileFile::Change::SetInt(QString section, QString key, long value) {
+    return Set(std::move(section), std::move(key), QString::number(value));
+}
+
+ProfileFile::Change ProfileFile::Change::SetStruct(QString section, QString key, const void* data,
+                                                   size_t size) {
+    return Set(std::move(section), std::move(key), EncodeStruct(data, size));
+}
+
+ProfileFile::Change ProfileFile::Change::RemoveSection(QString section) {
+    return {Kind::kDeleteSection, std::move(section), {}, {}};
+}
+
+bool ProfileFile::Apply(const std::vector<Change>& changes) {
+    if (m_path.isEmpty()) return false;
+    for (const Change& c : changes) {
+        if (c.kind == Change::Kind::kSet && !ValueFits(c.section, c.key, c.value)) return false;
+    }
+    std::lock_guard<std::mutex> lock(PathLock(m_path));
+    Document doc = ReadDocument(m_path);
+    for (const Change& c : changes) {
+        switch (c.kind) {
+            case Change::Kind::kSet:
+                SetValue(doc, c.section, c.key, c.value);
+                break;
+            case Change::Kind::kDeleteSection:
+                RemoveSection(doc, c.section);
+                break;
+        }
+    }
     return WriteDocument(m_path, doc);
 }
 

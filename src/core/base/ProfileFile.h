@@ -11,13 +11,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <cstddef>
+#include <vector>
 
 namespace k9 {
 
 class ProfileFile {
-public:
+  public:
     explicit ProfileFile(QString path = {});
 
     const QString& Path() const { return m_path; }
@@ -46,11 +46,27 @@ public:
     bool DeleteKey(const QString& section, const QString& key);
     bool DeleteSection(const QString& section);
 
+    // Several changes made in one read and one rewrite of the file: all of them or, when a value
+    // is refused or the write fails, none.
+    struct Change {
+        enum class Kind { kSet, kDeleteSection };
+        Kind kind = Kind::kSet;
+        QString section;
+        QString key;
+        QString value;
+
+        static Change Set(QString section, QString key, QString value);
+        static Change SetInt(QString section, QString key, long value);
+        static Change SetStruct(QString section, QString key, const void* data, size_t size);
+        static Change RemoveSection(QString section);
+    };
+    bool Apply(const std::vector<Change>& changes);
+
     // The struct text encoding, exposed for tests and tools.
     static QString EncodeStruct(const void* data, size_t size);
     static bool DecodeStruct(const QString& text, void* data, size_t size);
 
-private:
+  private:
     QString m_path;
 };
 

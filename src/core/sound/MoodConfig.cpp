@@ -23,17 +23,18 @@ const QString kCount = QStringLiteral("count");
 const QString kVolume = QStringLiteral("Volume");
 const QString kEnableHotKey = QStringLiteral("EnableHotKey");
 
-bool WriteList(ProfileFile& file, const QString& section, const QString& pathSection,
-               const std::vector<SoundItem>& list) {
-    bool ok = file.DeleteSection(section) && file.DeleteSection(pathSection) &&
-              file.WriteInt(section, kCount, long(list.size()));
-    for (size_t i = 0; i < list.size() && ok; ++i) {
+void ListChanges(const QString& section, const QString& pathSection, const std::vector<SoundItem>& list,
+                 std::vector<ProfileFile::Change>* changes) {
+    using Change = ProfileFile::Change;
+    changes->push_back(Change::RemoveSection(section));
+    changes->push_back(Change::RemoveSection(pathSection));
+    changes->push_back(Change::SetInt(section, kCount, long(list.size())));
+    for (size_t i = 0; i < list.size(); ++i) {
         const QString key = QString::number(i);
         const auto head = list[i].HeadBytes();
-        ok = file.WriteStruct(section, key, head.data(), head.size()) &&
-             file.WriteString(pathSection, key, list[i].Path());
+        changes->push_back(Change::SetStruct(section, key, head.data(), head.size()));
+        changes->push_back(Change::Set(pathSection, key, list[i].Path()));
     }
-    return ok;
 }
 
 }  // namespace
@@ -79,25 +80,16 @@ void MoodConfig::LoadList(const QString& section, const QString& pathSection, bo
 
 bool MoodConfig::Save() {
     if (m_path.isEmpty()) return false;
-    // All lists are written into a copy that replaces the file in one rename, so a failure half
-    // way leaves the previous file whole.
-    const QString staging = m_path + QStringLiteral(".saving");
-    QFile::remove(staging);
-    if (QFile::exists(m_path) ? !QFile::copy(m_path, staging) : !ProfileFile(staging).CreateIfMissing()) {
-        K9_FAIL("cannot write %s", qUtf8Printable(staging));
-        return false;
-    }
-    ProfileFile file(staging);
-    const bool ok = WriteList(file, kFavourites, kFavouritePaths, m_favourites) &&
-                    WriteList(file, kLocal, kLocalPaths, m_local) &&
-                    WriteList(file, kDownload, kDownloadPaths, m_downloaded) &&
-                    file.WriteInt(kConfig, kVolume, m_volume) &&
-                    file.WriteInt(kConfig, kEnableHotKey, m_hotkeysEnabled);
-    // rename(2) replaces the old file atomically.
-    if (!ok ||
-        std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(m_path).constData()) != 0) {
+    // Every list and the settings go in one rewrite, which replaces the file in one rename: a
+    // failure leaves the previous file whole, and a save costs one write however long the lists.
+    std::vector<ProfileFile::Change> changes;
+    ListChanges(kFavourites, kFavouritePaths, m_favourites, &changes);
+    ListChanges(kLocal, kLocalPaths, m_local, &changes);
+    ListChanges(kDownload, kDownloadPaths, m_downloaded, &changes);
+    changes.push_back(ProfileFile::Change::SetInt(kConfig, kVolume, m_volume));
+    changes.push_back(ProfileFile::Change::SetInt(kConfig, kEnableHotKey, m_hotkeysEnabled));
+    if (!ProfileFile(m_path).Apply(changes)) {
         K9_FAIL("cannot save %s", qUtf8Printable(m_path));
-        QFile::remove(staging);
         return false;
     }
     return true;
@@ -109,6 +101,11 @@ void MoodConfig::Bracket(bool after) const {
 
 void MoodConfig::AddFavourite(const SoundItem& item) {
     m_favourites.push_back(item);
+    Save();
+}
+
+void MoodConfig::AddFavourites(const std::vector<SoundItem>& items) {
+    m_favourites.insert(m_favourites.end(), items.begin(), items.end());
     Save();
 }
 

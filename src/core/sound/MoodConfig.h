@@ -52,6 +52,8 @@ class MoodConfig {
     // Favourites.
     const std::vector<SoundItem>& Favourites() const { return m_favourites; }
     void AddFavourite(const SoundItem& item);
+    // Several at the end, saved once.
+    void AddFavourites(const std::vector<SoundItem>& items);
     void RemoveFavourite(int index);
     // Removes the entry whose name and path both equal `item`'s; false when none did.
     bool RemoveFavourite(const SoundItem& item);

@@ -135,11 +135,10 @@ void CEventHandlerSound::BuildLocalPage() {
     std::vector<SoundItem> items = BuiltinSoundItems();
     if (m_links.mood->Favourites().empty()) {
         // The first start: the built-in clips become the favourites, the first eight on keypad 1–8.
-        for (size_t i = 0; i < items.size(); ++i) {
-            SoundItem favourite = items[i];
-            if (int(i) < kSeededHotkeys) favourite.hotkey = kFirstSeedHotkey + uint32_t(i);
-            m_links.mood->AddFavourite(favourite);
-        }
+        std::vector<SoundItem> favourites = items;
+        for (size_t i = 0; i < favourites.size() && int(i) < kSeededHotkeys; ++i)
+            favourites[i].hotkey = kFirstSeedHotkey + uint32_t(i);
+        m_links.mood->AddFavourites(favourites);
         K9_TRACE("sound pads: the built-in clips were made the favourites");
         if (m_initialised) SyncFavouriteHotkeys();
     }

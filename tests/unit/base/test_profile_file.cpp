@@ -1,11 +1,10 @@
 // The settings file format: what Windows' profile functions wrote must read back, and our writes
 // must change nothing but the keys edited.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -27,7 +26,7 @@ QByteArray Utf16(const QString& s) {
 }
 
 class ProfileFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("NVK9MAXCFG.db"));
@@ -81,6 +80,38 @@ TEST_F(ProfileFileTest, AddsAndDeletesKeysAndSections) {
     ASSERT_TRUE(p.DeleteKey("Settings", "MiniToTray"));
     ASSERT_TRUE(p.DeleteSection("hotkey"));
     EXPECT_EQ(ReadAll(m_path), m_original);
+}
+
+// A batch must leave the same bytes as the same changes made one call at a time, and a refused value
+// anywhere in it must leave the file as it was.
+TEST_F(ProfileFileTest, ABatchWritesWhatSingleCallsWouldOrNothing) {
+    using Change = ProfileFile::Change;
+    const uint8_t head[3] = {1, 2, 0xFE};
+    const std::vector<Change> changes = {
+        Change::SetInt("Settings", "MiniToTray", -3),  Change::Set("HotKey", "10000", "196657"),
+        Change::SetStruct("HotKey", "10001", head, 3), Change::RemoveSection("hotkey"),
+        Change::Set("HotKey", "10002", "7"),           Change::Set("settings", "CloseBtnOperation", "1"),
+        Change::RemoveSection("NoSuchSection")};
+    const QString single = m_dir.filePath(QStringLiteral("single.db"));
+    ASSERT_TRUE(QFile::copy(m_path, single));
+    QFile::setPermissions(single, QFile::ReadOwner | QFile::WriteOwner);
+    ProfileFile one(single);
+    ASSERT_TRUE(one.WriteInt("Settings", "MiniToTray", -3));
+    ASSERT_TRUE(one.WriteString("HotKey", "10000", "196657"));
+    ASSERT_TRUE(one.WriteStruct("HotKey", "10001", head, 3));
+    ASSERT_TRUE(one.DeleteSection("hotkey"));
+    ASSERT_TRUE(one.WriteString("HotKey", "10002", "7"));
+    ASSERT_TRUE(one.WriteString("settings", "CloseBtnOperation", "1"));
+    ASSERT_TRUE(one.DeleteSection("NoSuchSection"));
+
+    ProfileFile batch(m_path);
+    ASSERT_TRUE(batch.Apply(changes));
+    EXPECT_EQ(ReadAll(m_path), ReadAll(single));
+
+    const QByteArray before = ReadAll(m_path);
+    EXPECT_FALSE(batch.Apply({Change::Set("Settings", "A", "1"), Change::Set("Settings", "B", "x\r\ny=1")}));
+    EXPECT_FALSE(batch.Apply({Change::Set("", "A", "1")}));
+    EXPECT_EQ(ReadAll(m_path), before);
 }
 
 TEST(ProfileFile, WindowsIntegerParsing) {
