@@ -230,6 +230,42 @@ TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
 // A knob turned against a card that stopped answering: one tip tells the user, however many steps
 // the knob takes while the card stays silent, and the event loop never waits for the card. Once the
 // card answers again the next step goes through, the tip goes, and no new one comes.
+// Measures how long the event loop goes without running a 10 ms timer, from Start() on.
+class LoopWatch {
+  public:
+    LoopWatch() {
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 gap = m_clock.elapsed() - m_last;
+            m_worst = std::max(m_worst, gap);
+            ++m_ticks;
+            if (gap > kLateMs) ++m_late;
+            m_last = m_clock.elapsed();
+        });
+    }
+    void Start() {
+        m_clock.start();
+        m_last = 0;
+        m_tick.start();
+    }
+    void Stop() { m_tick.stop(); }
+    qint64 Elapsed() const { return m_clock.elapsed(); }
+    qint64 Worst() const { return m_worst; }
+    // A tick more than 50 ms after the one before. Now and then one comes that late on a busy
+    // machine under the sanitizers; a card wait makes them come in a row.
+    static constexpr qint64 kLateMs = 50;
+    int Ticks() const { return m_ticks; }
+    int LateTicks() const { return m_late; }
+
+  private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+    int m_ticks = 0;
+    int m_late = 0;
+};
+
 TEST_F(MainWindow, SilentCardIsToldOncePerStreakAndForgottenWhenItAnswers) {
     constexpr qint64 kNeverGapMs = 500;
     CWorkSpace* ws = m_app->WorkSpace();
@@ -245,17 +281,8 @@ TEST_F(MainWindow, SilentCardIsToldOncePerStreakAndForgottenWhenItAnswers) {
     QObject::connect(ws, &CWorkSpace::FlushFinished, Window(), [&](bool ok) { ++(ok ? written : failed); });
 
     Sim()->SetReplyFault(CardSimulator::ReplyFault::kSilent, -1);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        worst = std::max(worst, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start();
+    LoopWatch watch;
+    watch.Start();
     // Six knob positions other than the current one, each step a change.
     std::vector<int> steps;
     for (int v = 0; steps.size() < 6; ++v) {
@@ -269,9 +296,9 @@ TEST_F(MainWindow, SilentCardIsToldOncePerStreakAndForgottenWhenItAnswers) {
             EXPECT_EQ(tipText(), failure);
         }
     }
-    tick.stop();
+    watch.Stop();
     EXPECT_EQ(page.WriteFailureTips(), 1) << "one tip for the whole streak";
-    EXPECT_LT(worst, kNeverGapMs) << "the event loop waited for the card";
+    EXPECT_LT(watch.Worst(), kNeverGapMs) << "the event loop waited for the card";
     EXPECT_TRUE(m_messages.isEmpty()) << "no message box for a failing write";
     EXPECT_EQ(ws->PendingChanges().count(kParamMicVolume), 1u);
     EXPECT_EQ(Text(6000), QString::number(steps[3]));
@@ -329,22 +356,13 @@ TEST_F(MainWindow, FloodOfCardReportsKeepsTheWindowTurningAndBounded) {
         }
     });
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        worst = std::max(worst, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start();
+    LoopWatch watch;
+    watch.Start();
     const int knob = ws->Value(kParamMicVolume) == 3 ? 4 : 3;
     bool turned = false;
     const bool ended = WaitFor(
         [&] {
-            if (!turned && clock.elapsed() > kSeconds * 500) {
+            if (!turned && watch.Elapsed() > kSeconds * 500) {
                 turned = true;
                 UserMoves(8000, knob);
             }
@@ -370,13 +388,13 @@ TEST_F(MainWindow, FloodOfCardReportsKeepsTheWindowTurningAndBounded) {
         10000))
         << "the model does not end with the card";
     const qint64 settleMs = settle.elapsed();
-    tick.stop();
+    watch.Stop();
     NotifyCenter::Instance().Unsubscribe(&counter);
 
-    RecordProperty("worst_gap_ms", int(worst));
+    RecordProperty("worst_gap_ms", int(watch.Worst()));
     RecordProperty("settle_ms", int(settleMs));
     RecordProperty("reports_delivered", delivered);
-    EXPECT_LT(worst, kNeverGapMs) << "the event loop stood still under the flood";
+    EXPECT_LT(watch.Worst(), kNeverGapMs) << "the event loop stood still under the flood";
     EXPECT_LT(settleMs, kSettleMs) << "reports piled up behind the window";
     EXPECT_LE(delivered, kTotal);
     EXPECT_EQ(ws->Value(kFloodParam), Sim()->GetParam(kFloodParam));
@@ -437,41 +455,6 @@ TEST_F(MainWindow, EffectSwitchAndCardSaveDoNotWaitForTheCard) {
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_TRUE(ws->IsReady());
 }
-
-// Measures how long the event loop goes without running a 10 ms timer, from Start() on.
-class LoopWatch {
-  public:
-    LoopWatch() {
-        m_tick.setInterval(10);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 gap = m_clock.elapsed() - m_last;
-            m_worst = std::max(m_worst, gap);
-            ++m_ticks;
-            if (gap > kLateMs) ++m_late;
-            m_last = m_clock.elapsed();
-        });
-    }
-    void Start() {
-        m_clock.start();
-        m_last = 0;
-        m_tick.start();
-    }
-    qint64 Elapsed() const { return m_clock.elapsed(); }
-    qint64 Worst() const { return m_worst; }
-    // A tick more than 50 ms after the one before. Now and then one comes that late on a busy
-    // machine under the sanitizers; a card wait makes them come in a row.
-    static constexpr qint64 kLateMs = 50;
-    int Ticks() const { return m_ticks; }
-    int LateTicks() const { return m_late; }
-
-  private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-    int m_ticks = 0;
-    int m_late = 0;
-};
 
 // A card that stays silent from the start: the window comes up at once.
 class MainWindowSilentCard : public MainWindow {
