@@ -7,8 +7,10 @@
 //   bench_knob [changes, default 3000]
 //
 // The line beginning "row:" is for tools/bench.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -17,15 +19,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include "core/base/Log.h"
 #include "ui/app/MainApp.h"
 #include "ui/app/MainDlg.h"
+#include "ui/controls/FramePacer.h"
 #include "ui/controls/NvRotaryKnob.h"
 
 namespace {
 
-constexpr int kKnobId = 8022;  // reverb ratio, 0..100
+constexpr int kKnobId = 8022;           // reverb ratio, 0..100
+constexpr int kReverbPresetId = 11201;  // the first reverb preset
 
 double ThreadCpuUs() {
     timespec ts{};
@@ -45,6 +51,27 @@ void Mouse(QWidget* w, QEvent::Type type, const QPointF& pos) {
     QCoreApplication::sendEvent(w, &e);
 }
 
+// Counts the paint events of every widget while it is installed: which widgets a change repaints.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            const QString name = o->objectName();
+            ++counts[std::string(o->metaObject()->className()) +
+                     (name.isEmpty() ? "" : " " + name.toStdString())];
+            if (getenv("K9_PAINT_RECTS")) {
+                const QRect r = static_cast<QPaintEvent*>(e)->rect();
+                auto* w = static_cast<QWidget*>(o);
+                std::printf("paint %s %s %d,%d %dx%d of %dx%d\n", o->metaObject()->className(),
+                            qUtf8Printable(name), r.x(), r.y(), r.width(), r.height(), w->width(),
+                            w->height());
+            }
+        }
+        return false;
+    }
+    std::map<std::string, int> counts;
+};
+
 // Drags the knob through `changes` moves around its centre (lower left, over the top, to the lower
 // right and back, staying clear of the gap) and returns the UI-thread CPU per move, and how many
 // moves changed the value.
@@ -62,17 +89,20 @@ double Drag(ui::NvRotaryKnob* knob, int changes, int* changed) {
     QCoreApplication::processEvents();
     double angle = kFrom, dir = 1;
     *changed = 0;
-    const double start = ThreadCpuUs();
+    // The pause between moves is the user's time, not the program's: its sleep is not counted.
+    double spent = 0;
     for (int i = 0; i < changes; ++i) {
         angle += dir * step;
         if (angle >= kTo || angle <= kFrom) dir = -dir;
         const int before = knob->value();
+        const double start = ThreadCpuUs();
         Mouse(knob, QEvent::MouseMove, at(angle));
         QCoreApplication::processEvents();
+        spent += ThreadCpuUs() - start;
         if (knob->value() != before) ++*changed;
         QThread::usleep(300);
     }
-    const double perChange = (ThreadCpuUs() - start) / changes;
+    const double perChange = spent / changes;
     Mouse(knob, QEvent::MouseButtonRelease, at(angle));
     return perChange;
 }
@@ -96,26 +126,50 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_knob: the application did not start\n");
         return 1;
     }
-    Pump(1500);  // the main window appears and the card's state is read
-    k9::CMainDlg* dlg = app.MainDlg();
+    // The main window appears and the card's state is read (slowly under a profiler).
+    k9::CMainDlg* dlg = nullptr;
     ui::NvRotaryKnob* knob = nullptr;
-    if (dlg) {
-        for (auto* k : dlg->findChildren<ui::NvRotaryKnob*>()) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(knob && knob->isVisible() && knob->isEnabled()) && waited.elapsed() < 30000) {
+        Pump(100);
+        dlg = app.MainDlg();
+        for (auto* k : dlg ? dlg->findChildren<ui::NvRotaryKnob*>() : QList<ui::NvRotaryKnob*>()) {
             if (k->property("id").toInt() == kKnobId) knob = k;
         }
     }
+    Pump(500);
     if (!knob || !knob->isVisible() || !knob->isEnabled()) {
         std::fprintf(stderr, "bench_knob: knob %d is not shown and enabled\n", kKnobId);
+        return 1;
+    }
+    // The reverb page is dimmed and blocked while reverb is off, as it is on the simulated card at
+    // start: a user picks a reverb preset before turning its knobs.
+    for (auto* b : dlg->findChildren<QAbstractButton*>()) {
+        if (b->property("id").toInt() == kReverbPresetId) b->click();
+    }
+    Pump(300);
+    const QPoint centre = knob->mapTo(dlg, knob->rect().center());
+    QWidget* under = dlg->childAt(centre);
+    if (under != knob && !knob->isAncestorOf(under)) {
+        std::fprintf(stderr, "bench_knob: knob %d is covered by %s\n", kKnobId,
+                     under ? qUtf8Printable(under->objectName()) : "nothing");
         return 1;
     }
     dlg->repaint();
     int changedApp = 0;
     Drag(knob, changes / 10, &changedApp);  // warm-up: glyphs, pixmaps
+    PaintCounter paints;
+    qapp.installEventFilter(&paints);
     const double appUs = Drag(knob, changes, &changedApp);
+    qapp.removeEventFilter(&paints);
+    for (const auto& [name, count] : paints.counts)
+        std::printf("  painted %.2f times a move: %s\n", double(count) / changes, name.c_str());
     Pump(400);  // the last throttled change goes out
 
     QWidget host;
     host.resize(knob->size());
+    ui::FramePacer::Install(&host);  // repaints paced as the main window's are
     ui::NvRotaryKnob lone(&host);
     lone.setGeometry(knob->geometry().translated(-knob->pos()));
     lone.setFgRadius(knob->fgRadius());

@@ -32,6 +32,7 @@
 #include "ui/app/UpdaterLauncher.h"
 #include "ui/app/WindowSwitcher.h"
 #include "ui/controls/AppMessageBox.h"
+#include "ui/controls/FramePacer.h"
 
 namespace k9 {
 namespace {
@@ -47,6 +48,8 @@ CMainDlg::CMainDlg(CMainApp& app) : QWidget(nullptr, Qt::Window | Qt::FramelessW
     setAttribute(Qt::WA_TranslucentBackground, m_rounded);
     setFixedSize(kMainWndWidth, kMainWndHeight);
     CMainWndLayout::Build(this);
+    // A knob drag or a stream of level reports repaints at most once a screen frame.
+    ui::FramePacer::Install(this);
     for (const char* name : {"btn_menu", "btn_min", "btn_close"}) {
         if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name))) {
             connect(b, &QAbstractButton::clicked, this, [this, b] { OnFrameButton(b->objectName()); });

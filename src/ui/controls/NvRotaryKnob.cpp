@@ -1,8 +1,11 @@
 #include "ui/controls/NvRotaryKnob.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/base/Log.h"
 #include "ui/controls/KnobPainter.h"
@@ -54,6 +57,7 @@ void NvRotaryKnob::setColorCircle(const QColor& color) {
 void NvRotaryKnob::setFgRadius(int radius) {
     if (m_fgRadius == radius) return;
     m_fgRadius = radius;
+    m_dialReach = -1;
     update();
 }
 
@@ -73,6 +77,7 @@ void NvRotaryKnob::setSkin(const QString& skin) {
 void NvRotaryKnob::setDotSkin(const QString& skin) {
     if (m_dotSkin == skin) return;
     m_dotSkin = skin;
+    m_dialReach = -1;
     update();
 }
 
@@ -80,12 +85,14 @@ void NvRotaryKnob::setDotRadius(int radius) {
     if (m_dotRadius == radius) return;
     m_dotRadius = radius;
     UpdateGeometry();
+    m_dialReach = -1;
     update();
 }
 
 void NvRotaryKnob::setSlashSkin(const QString& image) {
     if (m_slashSkin == image) return;
     m_slashSkin = image;
+    m_dialReach = -1;
     update();
 }
 
@@ -100,6 +107,7 @@ void NvRotaryKnob::setPointerSize(const QString& text) {
         return;
     }
     m_pointerSize = QSize(w, h);
+    m_dialReach = -1;
     update();
 }
 
@@ -114,6 +122,7 @@ void NvRotaryKnob::setPoniterOffset(const QString& text) {
         return;
     }
     m_pointerOffset = QPoint(dx, dy);
+    m_dialReach = -1;
     update();
 }
 
@@ -144,6 +153,29 @@ QPoint NvRotaryKnob::ScaleEnd(bool atStart) const {
     const double dx = std::cos(d) * m_dotRadius;
     const double y = m_centre.y() + std::sin(d) * m_dotRadius;
     return QPoint(static_cast<int>(atStart ? m_centre.x() - dx : m_centre.x() + dx), static_cast<int>(y));
+}
+
+QRect NvRotaryKnob::DialRect() const {
+    if (m_dialReach < 0) m_dialReach = DialReach();
+    const int reach = m_dialReach;
+    return QRect(m_centre - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)) & rect();
+}
+
+int NvRotaryKnob::DialReach() const {
+    int reach = m_fgRadius + 2;
+    if (const Skin* dot = Skin::Find(m_dotSkin)) {
+        const QSize s = dot->Size();
+        reach = std::max(reach, m_dotRadius + std::max(s.width(), s.height()) / 2 + 2);
+    }
+    if (const Skin* pointer = Skin::Find(m_slashSkin)) {
+        QSize s = pointer->Size();
+        if (m_pointerSize.width() > 0 && m_pointerSize.height() > 0) s = m_pointerSize;
+        // The image turns about the centre: whatever its angle it stays within its far corner's reach.
+        const int far =
+            std::abs(m_pointerOffset.x()) + std::abs(m_pointerOffset.y()) + s.width() + s.height();
+        reach = std::max(reach, far + 2);
+    }
+    return reach;
 }
 
 void NvRotaryKnob::EnsureGeometry() {
@@ -193,10 +225,13 @@ void NvRotaryKnob::MapPoint(const QPoint& pt) {
     setValue(minimum() + static_cast<int>(std::trunc(m_sweep * m_valuePerDegree)));
 }
 
-void NvRotaryKnob::paintEvent(QPaintEvent*) {
+void NvRotaryKnob::paintEvent(QPaintEvent* event) {
     EnsureGeometry();
     QPainter p(this);
     KnobLook look;
+    // A neighbour's turn repaints the strip of this box that its dial overlaps: only the face is
+    // there.
+    const bool dial = event->rect().intersects(DialRect());
     look.client = rect();
     look.centre = m_centre;
     look.includedAngle = m_includedAngle;
@@ -204,19 +239,19 @@ void NvRotaryKnob::paintEvent(QPaintEvent*) {
     look.sweep = SweepForValue();
     look.colorCircle = m_colorCircle;
     look.fgRadius = m_fgRadius;
-    look.paintArc = m_fgPaintArc != 0;
+    look.paintArc = dial && m_fgPaintArc != 0;
     look.background = Skin::Find(m_skin);
     look.state = !isEnabled() ? SkinState::Disabled
                  : m_dragging ? SkinState::Pushed
                  : m_hover    ? SkinState::Hover
                               : SkinState::Normal;
-    look.dot = Skin::Find(m_dotSkin);
+    look.dot = dial ? Skin::Find(m_dotSkin) : nullptr;
     if (look.dot) {
         look.dotPos = m_dot;
         if (look.sweep <= 0) look.dotPos = ScaleEnd(true);
         if (look.sweep >= 360 - m_includedAngle) look.dotPos = ScaleEnd(false);
     }
-    look.pointer = Skin::Find(m_slashSkin);
+    look.pointer = dial ? Skin::Find(m_slashSkin) : nullptr;
     look.pointerSize = m_pointerSize;
     look.pointerOffset = m_pointerOffset;
     KnobPainter::Paint(p, look);
@@ -260,7 +295,7 @@ void NvRotaryKnob::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     FireSliderPos();
-    update();
+    update(DialRect());
 }
 
 void NvRotaryKnob::mouseReleaseEvent(QMouseEvent* event) {
@@ -299,6 +334,11 @@ void NvRotaryKnob::leaveEvent(QEvent* event) {
 }
 
 void NvRotaryKnob::sliderChange(SliderChange change) {
+    if (change == SliderValueChange) {
+        EnsureGeometry();
+        update(DialRect());
+        return;
+    }
     if (change == SliderRangeChange) UpdateGeometry();
     SSliderBar::sliderChange(change);
 }

@@ -90,6 +90,11 @@ class NvRotaryKnob : public SSliderBar {
     void sliderChange(SliderChange change) override;
 
   private:
+    // The square around the centre that a change of value or pointer position can touch: the
+    // ring, the dot and the pointer. Repainting only this keeps a turn of one knob from repainting
+    // its neighbours, whose boxes overlap its corners.
+    QRect DialRect() const;
+    int DialReach() const;
     void UpdateGeometry();
     // Runs the size handler when the size changed without a resize event (a hidden widget).
     void EnsureGeometry();
@@ -117,6 +122,7 @@ class NvRotaryKnob : public SSliderBar {
     double m_sweep = 0;
     QPoint m_dot;
     QPoint m_pressPoint;
+    mutable int m_dialReach = -1;  // DialReach(), worked out at the first use after a change of look
     bool m_dragging = false;
     bool m_hover = false;
     bool m_maxGuard = false;

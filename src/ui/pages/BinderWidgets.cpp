@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QLabel>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -57,6 +58,11 @@ bool TogglesItself(const QWidget* w) {
 QString Text(const QWidget* w) { return w ? w->property("text").toString() : QString(); }
 
 void SetText(QWidget* w, const QString& text) {
+    // Value texts are labels and change at every step of a drag: no property lookup by name.
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text() != text) label->setText(text);
+        return;
+    }
     if (w && w->metaObject()->indexOfProperty("text") >= 0) w->setProperty("text", text);
 }
 

@@ -5,12 +5,15 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/base/Events.h"
@@ -148,6 +151,54 @@ TEST_F(MainWindow, EffectButtonSelectsAndTitles) {
     ASSERT_TRUE(WaitFor([&] { return CardGot(CMD_SET_EFFECT_PARAMS, 4, 4); }));
     for (int id = 10000; id < 10024; ++id) EXPECT_EQ(Button(id)->isChecked(), id == 10004) << id;
     EXPECT_EQ(Named("txt_eff_title")->property("text").toString(), QStringLiteral("当前音效：女变男"));
+}
+
+// A knob repaints only its dial, a turn of the reverb page's knobs (whose boxes overlap) repaints
+// its neighbours' edges, and repaints are held to the screen's frames: after a drag the window on
+// screen must still be exactly what a full repaint draws.
+TEST_F(MainWindow, KnobDragLeavesTheScreenAsAFullRepaintDrawsIt) {
+    Button(11201)->click();  // a reverb preset: the reverb page's knobs come free
+    ASSERT_TRUE(WaitFor([&] { return !Shown("forbid_reverb_param"); }));
+    auto* knob = Find(8022);
+    ASSERT_NE(knob, nullptr);
+    const QPointF c = QRectF(knob->rect()).center();
+    const auto send = [&](QEvent::Type type, double degrees) {
+        const double a = degrees * M_PI / 180.0;
+        const QPointF at(c.x() + 25 * std::cos(a), c.y() + 25 * std::sin(a));
+        QMouseEvent e(type, at, knob->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(knob, &e);
+        QCoreApplication::processEvents();
+    };
+    const int before = qobject_cast<QAbstractSlider*>(knob)->value();
+    send(QEvent::MouseButtonPress, 130);
+    for (double degrees = 130; degrees <= 400; degrees += 9) send(QEvent::MouseMove, degrees);
+    for (double degrees = 400; degrees >= 250; degrees -= 7) send(QEvent::MouseMove, degrees);
+    send(QEvent::MouseButtonRelease, 250);
+    EXPECT_NE(qobject_cast<QAbstractSlider*>(knob)->value(), before);
+    QElapsedTimer settle;  // the frame's held-back repaint
+    settle.start();
+    while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QImage shown = Window()->screen()->grabWindow(Window()->winId()).toImage();
+    const QImage full = Window()->grab().toImage();
+    ASSERT_EQ(shown.size(), full.size());
+    const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = full.convertToFormat(QImage::Format_ARGB32);
+    // The page with the knob and its neighbours (the window's rounded corners differ in a grab).
+    QWidget* page = knob->parentWidget();
+    const QRect area(page->mapTo(Window(), QPoint()), page->size());
+    int differing = 0;
+    QRect where;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            ++differing;
+            where |= QRect(x, y, 1, 1);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "within " << where.x() << "," << where.y() << " " << where.width() << "x"
+                            << where.height() << "; the knob is at " << knob->mapTo(Window(), QPoint()).x()
+                            << "," << knob->mapTo(Window(), QPoint()).y();
 }
 
 TEST_F(MainWindow, UnplugAndReplugDriveTheDeviceOverlay) {

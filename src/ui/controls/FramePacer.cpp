@@ -1,0 +1,56 @@
+#include "ui/controls/FramePacer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+FramePacer* FramePacer::Install(QWidget* window) {
+    auto* pacer = new FramePacer(window);
+    window->installEventFilter(pacer);
+    return pacer;
+}
+
+FramePacer::FramePacer(QWidget* window) : QObject(window), m_window(window) {
+    m_next.setSingleShot(true);
+    m_next.setTimerType(Qt::PreciseTimer);
+    connect(&m_next, &QTimer::timeout, this, &FramePacer::Release);
+}
+
+int FramePacer::FrameMs() const {
+    const QScreen* screen = m_window ? m_window->screen() : nullptr;
+    const double hz = screen ? screen->refreshRate() : 0.0;
+    if (!(hz >= 30.0 && hz <= 500.0)) return 16;
+    return std::max(2, static_cast<int>(std::floor(1000.0 / hz)));
+}
+
+bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window || event->type() != QEvent::UpdateRequest || m_releasing)
+        return QObject::eventFilter(watched, event);
+    if (m_next.isActive()) return true;  // already held back: the released repaint covers it
+    const int frame = FrameMs();
+    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < frame) {
+        ++m_deferred;
+        m_next.start(int(frame - m_sinceRepaint.elapsed()));
+        return true;
+    }
+    m_sinceRepaint.start();
+    return false;
+}
+
+// A held-back request is swallowed, and the window does not ask again while one is outstanding:
+// the release hands it the request it is waiting for.
+void FramePacer::Release() {
+    if (!m_window) return;
+    m_sinceRepaint.start();
+    m_releasing = true;
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(m_window, &request);
+    m_releasing = false;
+}
+
+}  // namespace ui
