@@ -39,7 +39,11 @@ namespace {
 constexpr int kCaptionHeight = 46;
 }
 
-CMainDlg::CMainDlg(CMainApp& app) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_app(app) {
+// The window opens on top (OnInitDialog keeps it there for its first moments). The flag is given
+// here, before the children exist: changing a window flag later re-styles the whole widget tree,
+// which costs time and leaves a second set of style data for every control.
+CMainDlg::CMainDlg(CMainApp& app)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_app(app) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(CMainApp::Title());
     setWindowIcon(CMainApp::AppIcon());
@@ -128,7 +132,7 @@ void CMainDlg::SetTopmost(bool on) {
     // Changing the flag on the QWindow keeps the native window (no unmap/remap flicker).
     if (QWindow* w = windowHandle()) {
         w->setFlag(Qt::WindowStaysOnTopHint, on);
-    } else {
+    } else if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
     }
 }
