@@ -129,9 +129,22 @@ bool IsWhole(qreal v) { return std::abs(v - std::round(v)) < 1e-6; }
 }  // namespace
 
 struct Skin::Impl {
-    std::array<Image, kStateCount> images;
+    // The plain image is loaded with the skin; the other states when first drawn, as most controls
+    // never show most of their states.
+    QString base;
+    mutable std::array<Image, kStateCount> images;
+    mutable std::array<bool, kStateCount> loaded{};
     QMargins margins;
     mutable QHash<RasterKey, QImage> rasters;
+
+    const Image& State(int index) const {
+        const auto i = static_cast<size_t>(index);
+        if (!loaded[i]) {
+            loaded[i] = true;
+            images[i] = LoadImage(base + QString::fromLatin1(StateSuffix(index)), nullptr);
+        }
+        return images[i];
+    }
 
     // Draws image `index` into `rect` as vectors (nine-slice for frame skins).
     void RenderVector(QPainter& painter, const Image& image, const QRectF& rect) const;
@@ -141,10 +154,10 @@ struct Skin::Impl {
     const Image& Pick(SkinState state, bool checked) const {
         const int s = static_cast<int>(state);
         const int wanted = (checked ? 4 : 0) + s;
-        if (!images[static_cast<size_t>(wanted)].IsNull()) return images[static_cast<size_t>(wanted)];
+        if (const Image& image = State(wanted); !image.IsNull()) return image;
         // A checked state without its own image keeps the checked look; then the plain one.
-        if (checked && !images[4].IsNull()) return images[4];
-        if (!images[static_cast<size_t>(s)].IsNull()) return images[static_cast<size_t>(s)];
+        if (checked && !State(4).IsNull()) return images[4];
+        if (const Image& image = State(s); !image.IsNull()) return image;
         return images[0];
     }
 };
@@ -162,15 +175,13 @@ const Skin* Skin::Find(const QString& reference) {
     if (missing.contains(name)) return nullptr;
 
     auto impl = std::make_unique<Impl>();
-    const QString base = BasePath(name);
-    impl->images[0] = LoadImage(base, &impl->margins);
+    impl->base = BasePath(name);
+    impl->images[0] = LoadImage(impl->base, &impl->margins);
+    impl->loaded[0] = true;
     if (impl->images[0].IsNull()) {
         K9_FAIL("skin %s not found", qUtf8Printable(name));
         missing.insert(name);
         return nullptr;
-    }
-    for (int i = 1; i < kStateCount; ++i) {
-        impl->images[static_cast<size_t>(i)] = LoadImage(base + QString::fromLatin1(StateSuffix(i)), nullptr);
     }
     std::shared_ptr<Skin> skin(new Skin(std::move(impl)));
     cache.insert(name, skin);
@@ -206,15 +217,16 @@ const QImage* Skin::Impl::Raster(int index, const QSize& deviceSize, qreal scale
     const RasterKey key{index, deviceSize, scale};
     if (auto it = rasters.constFind(key); it != rasters.constEnd()) return &it.value();
     if (rasters.size() >= kMaxRastersPerSkin) rasters.clear();
-    QImage raster(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    raster.setDevicePixelRatio(scale);
-    raster.fill(Qt::transparent);
+    QImage canvas(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(scale);
+    canvas.fill(Qt::transparent);
     {
-        QPainter p(&raster);
-        RenderVector(p, images[static_cast<size_t>(index)],
-                     QRectF(QPointF(0, 0), QSizeF(deviceSize) / scale));
+        QPainter p(&canvas);
+        RenderVector(p, State(index), QRectF(QPointF(0, 0), QSizeF(deviceSize) / scale));
     }
-    return &rasters.insert(key, raster).value();
+    // An image keeps the paint engine it was drawn with (rasteriser, outline and brush buffers,
+    // several times the pixels' size) for as long as it lives; the cache keeps a plain copy.
+    return &rasters.insert(key, canvas.copy()).value();
 }
 
 void Skin::Impl::RenderVector(QPainter& painter, const Image& image, const QRectF& rect) const {
