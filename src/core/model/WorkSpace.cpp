@@ -241,23 +241,32 @@ void CWorkSpace::SetFlushScheduler(int mode, int intervalMs) {
 
 void CWorkSpace::ScheduleFlush() {
     if (m_flushSuspended) return;
-    m_flushTimer.stop();
-    if (m_flushMode != 0) {
-        m_flushTimer.start(m_flushIntervalMs);
-        return;
-    }
     const int64_t now = NowMs();
-    if (m_lastFlushMs && now - *m_lastFlushMs < m_flushIntervalMs) {
-        m_flushTimer.start(m_flushIntervalMs);
+    if (m_flushMode != 0 || (m_lastFlushMs && now - *m_lastFlushMs < m_flushIntervalMs)) {
+        ArmFlushTimer(now);
         return;
     }
+    m_flushTimer.stop();
     m_lastFlushMs = now;
     FlushRunning();
 }
 
+// The timer is due one interval after the latest change. A drag asks at every step; moving the
+// due time is cheaper than restarting the timer each time, and the timer, when it fires early,
+// sets itself again for what is left.
+void CWorkSpace::ArmFlushTimer(int64_t now) {
+    m_flushDueMs = now + m_flushIntervalMs;
+    if (!m_flushTimer.isActive()) m_flushTimer.start(m_flushIntervalMs);
+}
+
 void CWorkSpace::OnFlushTimer() {
+    const int64_t now = NowMs();
+    if (now < m_flushDueMs) {
+        m_flushTimer.start(int(m_flushDueMs - now));
+        return;
+    }
     m_flushTimer.stop();
-    m_lastFlushMs = NowMs();
+    m_lastFlushMs = now;
     FlushRunning();
 }
 

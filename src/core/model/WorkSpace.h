@@ -328,6 +328,7 @@ class CWorkSpace : public QObject {
     void FireQueued(std::unique_ptr<EventArgs> event);
     bool IsEffectParam(int id) const { return m_defs[size_t(id)].effect != 0; }
     static int64_t NowMs();
+    void ArmFlushTimer(int64_t now);
 
     CNvAudioProtocol* m_protocol;
     DeviceMgmtSource m_deviceMgmtSource;
@@ -342,6 +343,7 @@ class CWorkSpace : public QObject {
     std::optional<int64_t> m_lastFlushMs;
     bool m_flushSuspended = false;
     QTimer m_flushTimer;
+    int64_t m_flushDueMs = 0;  // when the armed timer is to flush
 
     EffectRecord m_current;
     std::vector<ParamDef> m_defs;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cstring>
 
 #include "ui/controls/NvCheckButton.h"
 #include "ui/controls/NvProgress.h"
@@ -32,6 +33,12 @@ QLabel* Text(QWidget* parent, const QString& name, int id, const QString& text, 
     l->setProperty("k9role", role);
     l->setAlignment(align);
     l->setGeometry(r);
+    if (std::strcmp(role, "value") == 0) {
+        // A value text changes at every step of a drag: plain text needs no rich-text check, and
+        // a fixed size keeps each new text from asking its parent for a layout.
+        l->setTextFormat(Qt::PlainText);
+        l->setFixedSize(r.size());
+    }
     return l;
 }
 

@@ -34,19 +34,8 @@ struct ParamBinding {
     std::pair<int, QString> Convert(double display) const {
         if (!def) return {0, FormatDisplayText(QByteArray(), display)};
         const int raw = RawFromDisplay(*def, display);
-        // A drag shows the same few values over and over: the text of the last one is kept.
-        if (!m_textValid || m_textRaw != raw) {
-            m_text = FormatDisplay(*def, raw);
-            m_textRaw = raw;
-            m_textValid = true;
-        }
-        return {raw, m_text};
+        return {raw, FormatDisplay(*def, raw)};
     }
-
-  private:
-    mutable QString m_text;
-    mutable int m_textRaw = 0;
-    mutable bool m_textValid = false;
 };
 
 }  // namespace k9

@@ -93,7 +93,12 @@ class CParamControlBinder {
     // The raw value of the display value x (truncated, clamped) and its text in the binding's
     // format ("无效的参数转换符" for a format without a "d" or "f" conversion).
     std::pair<int, QString> FormatValue(const ParamBinding& binding, double x) const {
-        return binding.Convert(x);
+        if (!binding.def) return binding.Convert(x);
+        // A drag shows each new value on the control and its text: formatted once, for both.
+        const int raw = RawFromDisplay(*binding.def, x);
+        if (m_lastText.def != binding.def || m_lastText.raw != raw)
+            m_lastText = {binding.def, raw, FormatDisplay(*binding.def, raw)};
+        return {raw, m_lastText.text};
     }
 
     // Shows raw/text on the binding's control by its kind (nothing when it has no control).
@@ -141,6 +146,8 @@ class CParamControlBinder {
         auto it = m_bindings.find(controlId);
         return it == m_bindings.end() ? nullptr : &it->second;
     }
+    // HandleEvent for a control whose id is known (the hooks know it; no lookup by property).
+    bool HandleControlEvent(int controlId, const BinderEvent& event);
     void OnUserChange(ParamBinding& binding, int v);
     void CheckRadioOption(const ParamBinding& binding, int option);
     void HookControl(int controlId, QWidget* widget);
@@ -155,6 +162,12 @@ class CParamControlBinder {
     std::span<const ParamDef> m_defs;
     std::map<int, int> m_paramControl;
     std::map<int, Hook> m_hooks;
+    struct LastText {
+        const ParamDef* def = nullptr;
+        int raw = 0;
+        QString text;
+    };
+    mutable LastText m_lastText;  // the text FormatValue made last
 };
 
 template <class TWorkSpace>
@@ -291,8 +304,14 @@ void CParamControlBinder<TWorkSpace>::CheckRadioOption(const ParamBinding& b, in
 
 template <class TWorkSpace>
 bool CParamControlBinder<TWorkSpace>::HandleEvent(const BinderEvent& event) {
+    if (!event.sender) return false;
+    return HandleControlEvent(ui::ControlId(event.sender, 0), event);
+}
+
+template <class TWorkSpace>
+bool CParamControlBinder<TWorkSpace>::HandleControlEvent(int controlId, const BinderEvent& event) {
     if (m_defs.empty() || m_updating || m_bindings.empty() || !event.sender) return false;
-    ParamBinding* b = MutableBinding(ui::ControlId(event.sender, 0));
+    ParamBinding* b = MutableBinding(controlId);
     if (!b) return false;
     int v = 0;
     switch (event.type) {
@@ -365,7 +384,8 @@ void CParamControlBinder<TWorkSpace>::HookControl(int controlId, QWidget* widget
     if (hook.widget == widget && !hook.connections.isEmpty()) return;
     for (const auto& c : hook.connections) QObject::disconnect(c);
     hook.widget = widget;
-    hook.connections = binder_widgets::Connect(widget, [this](const BinderEvent& e) { HandleEvent(e); });
+    hook.connections = binder_widgets::Connect(
+        widget, [this, controlId](const BinderEvent& e) { HandleControlEvent(controlId, e); });
 }
 
 template <class TWorkSpace>
