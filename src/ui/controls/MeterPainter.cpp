@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "ui/controls/Skin.h"
 
@@ -74,6 +76,37 @@ void MeterPainter::PaintLayers(QPainter& painter, const QRect& rect, int min, in
     const QRect beyond = BeyondLevelRect(rect, min, max, value, vertical);
     if (!beyond.isEmpty()) DrawSkin(painter, beyond, layers.mid);
     DrawSkin(painter, rect, layers.top);
+}
+
+bool MeterPainter::LayersAreOpaque(const QSize& size, qreal scale, const Layers& layers) {
+    if (size.isEmpty() || scale <= 0 || std::abs(scale - std::round(scale)) > 1e-6) return false;
+    const QString key = QStringLiteral("%1|%2|%3x%4@%5")
+                            .arg(layers.bottom, layers.top)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(scale);
+    static QHash<QString, bool> known;
+    if (auto it = known.constFind(key); it != known.constEnd()) return it.value();
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        DrawSkin(painter, QRect(QPoint(0, 0), size), layers.bottom);
+        DrawSkin(painter, QRect(QPoint(0, 0), size), layers.top);
+    }
+    bool opaque = true;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    known.insert(key, opaque);
+    return opaque;
 }
 
 bool MeterPainter::DrawSkin(QPainter& painter, const QRectF& rect, const QString& name) {

@@ -256,6 +256,51 @@ TEST_F(MeterSkinTest, LayersAreDrawnBottomMiddleTopAndMissingOnesAreSkipped) {
     EXPECT_EQ(image.pixelColor(8, 80), QColor(Qt::green));         // lit below it
 }
 
+TEST_F(MeterSkinTest, OnlyMetersWhoseLayersCoverThemSkipWhatLiesBeneath) {
+    InitResources();
+    const QString main[3] = {QStringLiteral("skin_LevelMeter_pos_bottom2x"),
+                             QStringLiteral("skin_LevelMeter_pos_mid2x"),
+                             QStringLiteral("skin_LevelMeter_pos_top2x")};
+    struct Case {
+        const char* name;
+        MeterPainter::Layers layers;
+        qreal scale;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"main window", {main[0], main[1], main[2]}, 1, true},
+        {"main window at 2x", {main[0], main[1], main[2]}, 2, true},
+        {"fractional scale", {main[0], main[1], main[2]}, 1.5, false},
+        {"no bottom layer", {QString(), main[1], main[2]}, 1, false},
+        {"see-through bottom",
+         {SolidSkin("glass", "#ff0000\" fill-opacity=\"0.5"), main[1], main[2]},
+         1,
+         false},
+        {"solid bottom alone", {SolidSkin("solid", "#00ff00"), QString(), QString()}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeterPainter::LayersAreOpaque(QSize(16, 91), c.scale, c.layers), c.opaque);
+        if (!c.opaque || c.scale != 1) continue;
+        // What the claim rests on: every level paints every pixel, whatever was there before.
+        for (int value : {0, 37, 90}) {
+            QImage image = Transparent(16, 91);
+            QPainter painter(&image);
+            MeterPainter::PaintLayers(painter, image.rect(), 0, 90, value, true, c.layers);
+            painter.end();
+            bool covered = true;
+            for (int y = 0; y < 91; ++y) {
+                for (int x = 0; x < 16; ++x) covered = covered && qAlpha(image.pixel(x, y)) == 255;
+            }
+            EXPECT_TRUE(covered) << value;
+        }
+    }
+    auto meter = MainWindowMeter<NvProgressEX1>();
+    EXPECT_TRUE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
+    meter->SetSkinPosBottom(QString());
+    EXPECT_FALSE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 TEST(MeterArtwork, MainWindowMeterIsLitBelowTheLevelAndDarkAbove) {
     auto meter = MainWindowMeter<NvProgressEX1>();
     meter->SetValue(45);
