@@ -57,6 +57,12 @@ class MeterPainter {
 
     // Draws a skin stretched over `rect`; false (nothing drawn) for an empty or unknown name.
     static bool DrawSkin(QPainter& painter, const QRectF& rect, const QString& name);
+
+  private:
+    // PaintLayers from the layers finished beforehand, where that gives the same pixels; false
+    // (nothing drawn) where it does not.
+    static bool PaintFromPictures(QPainter& painter, const QRect& rect, const QRect& beyond, bool vertical,
+                                  const Layers& layers);
 };
 
 }  // namespace ui

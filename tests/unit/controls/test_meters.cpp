@@ -301,6 +301,69 @@ TEST_F(MeterSkinTest, OnlyMetersWhoseLayersCoverThemSkipWhatLiesBeneath) {
     EXPECT_FALSE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
+// The layers drawn one by one, as a meter always drew them: the reference for any shortcut.
+QImage LayersOneByOne(const QSize& size, qreal dpr, int value, bool vertical,
+                      const MeterPainter::Layers& layers) {
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    const QRect rect(QPoint(0, 0), size);
+    MeterPainter::DrawSkin(painter, rect, layers.bottom);
+    const QRect beyond = MeterPainter::BeyondLevelRect(rect, 0, 90, value, vertical);
+    if (!beyond.isEmpty()) MeterPainter::DrawSkin(painter, beyond, layers.mid);
+    MeterPainter::DrawSkin(painter, rect, layers.top);
+    return image;
+}
+
+TEST_F(MeterSkinTest, EveryLevelLooksTheSameAsTheLayersDrawnOneByOne) {
+    InitResources();
+    const MeterPainter::Layers main{QStringLiteral("skin_LevelMeter_pos_bottom2x"),
+                                    QStringLiteral("skin_LevelMeter_pos_mid2x"),
+                                    QStringLiteral("skin_LevelMeter_pos_top2x")};
+    // A middle layer shaded from top to bottom cannot be cut from one picture of it.
+    const QString shaded = dir.filePath(QStringLiteral("shaded.svg"));
+    QFile file(shaded);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><defs><linearGradient "
+        "id=\"g\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#000\"/><stop "
+        "offset=\"1\" stop-color=\"#fff\"/></linearGradient></defs><rect width=\"10\" height=\"10\" "
+        "fill=\"url(#g)\"/></svg>");
+    file.close();
+    const MeterPainter::Layers shadedMid{main.bottom, shaded, main.top};
+    struct Case {
+        const char* name;
+        MeterPainter::Layers layers;
+        QSize size;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"main window", main, {16, 91}, true},
+        {"lying down", main, {91, 16}, false},
+        {"shaded middle", shadedMid, {16, 91}, true},
+    };
+    for (const Case& c : cases) {
+        for (qreal dpr : {1.0, 2.0}) {
+            for (int value = 0; value <= 90; ++value) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << dpr << "x, level " << value);
+                // The meter sits away from the corner, as in a window; around it nothing changes.
+                const QPoint at(3, 5);
+                QImage image((c.size + QSize(at.x(), at.y())) * dpr, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::magenta);
+                QPainter painter(&image);
+                MeterPainter::PaintLayers(painter, QRect(at, c.size), 0, 90, value, c.vertical, c.layers);
+                painter.end();
+                ASSERT_EQ(image.copy(QRect(at * dpr, c.size * dpr)),
+                          LayersOneByOne(c.size, dpr, value, c.vertical, c.layers));
+                ASSERT_EQ(image.pixelColor(0, 0), QColor(Qt::magenta));
+                ASSERT_EQ(image.pixelColor(image.width() - 1, 0), QColor(Qt::magenta));
+            }
+        }
+    }
+}
+
 TEST(MeterArtwork, MainWindowMeterIsLitBelowTheLevelAndDarkAbove) {
     auto meter = MainWindowMeter<NvProgressEX1>();
     meter->SetValue(45);
