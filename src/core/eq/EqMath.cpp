@@ -257,7 +257,10 @@ void SumResponses(const std::vector<const EqBand*>& bands, const EqFrequencyTabl
             product[i] = 1.0;
         }
     }
-    for (std::size_t i = 0; i < n; ++i) total[i] += 10.0 * std::log10(product[i]);
+    // 10·log10 through the natural logarithm, which costs a third as much; they part in the last
+    // digit or two, far below anything a curve can show.
+    constexpr double kTenOverLn10 = 4.342944819032518;  // 10 / ln 10
+    for (std::size_t i = 0; i < n; ++i) total[i] += kTenOverLn10 * std::log(product[i]);
 }
 
 }  // namespace EqMath

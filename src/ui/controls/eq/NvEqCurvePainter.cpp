@@ -86,7 +86,8 @@ QPolygonF Simplify(const QPolygonF& points, double tolerance) {
 
 QPointF UnitNormal(const QPointF& from, const QPointF& to) {
     const QPointF d = to - from;
-    const double length = std::hypot(d.x(), d.y());
+    // Curve points are screen coordinates: no square here can overflow, so no need for hypot's care.
+    const double length = std::sqrt(d.x() * d.x() + d.y() * d.y());
     return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF(0, -1);
 }
 
@@ -106,7 +107,7 @@ QPolygonF StrokeOutline(const QPolygonF& line, double width) {
         const QPointF out =
             UnitNormal(line[std::min(n - 2, i)], line[std::min(n - 1, std::max<qsizetype>(1, i + 1))]);
         QPointF mitre = in + out;
-        const double length = std::hypot(mitre.x(), mitre.y());
+        const double length = std::sqrt(mitre.x() * mitre.x() + mitre.y() * mitre.y());
         mitre = length > 1e-9 ? mitre / length : in;
         // Half the width across each segment: the mitre is longer by 1/cos(half the bend).
         const double cosine = mitre.x() * in.x() + mitre.y() * in.y();
@@ -158,9 +159,26 @@ bool IsWhole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 // Width of the slabs a wide polygon is filled in, in device pixels. Narrower slabs hold fewer
 // cells each (a steep part of the curve is long even in a narrow slab); below about 48 the cost of
-// each slab's own setup wins. 64 costs the main window's display at 2x an eighth less than 128 did
-// and the wide editor the same.
-constexpr int kSlabDevicePixels = 64;
+// each slab's own setup wins. 48 costs the main window's display at 2x a fifth less than 128 did,
+// and the wide editor a little less.
+constexpr int kSlabDevicePixels = 48;
+
+// Fills the slabs [first + k · slab, first + (k + 1) · slab) for k below `count`, left to right.
+// Halving at the middle cut each time clips every point a few times in all, where cutting one slab
+// after the other off the rest clipped the rest again for every slab.
+void FillSlabs(QPainter& painter, const QPolygonF& polygon, double first, int count, double slab,
+               Qt::FillRule rule) {
+    if (polygon.size() <= 2) return;
+    if (count <= 1) {
+        painter.drawPolygon(polygon, rule);
+        return;
+    }
+    const int half = count / 2;
+    QPolygonF left, right;
+    SplitAtX(polygon, first + half * slab, &left, &right);
+    FillSlabs(painter, left, first, half, slab, rule);
+    FillSlabs(painter, right, first + half * slab, count - half, slab, rule);
+}
 
 // Fills the polygon with the painter's brush. The raster engine's antialiasing rasteriser slows down
 // sharply once an outline no longer fits its working memory (it starts over with more), so a wide
@@ -178,16 +196,11 @@ void FillInSlabs(QPainter& painter, const QPolygonF& polygon, Qt::FillRule rule)
         painter.drawPolygon(polygon, rule);
         return;
     }
-    // Cuts at whole device pixels: device x = logical x · scale + dx.
-    double x = (std::floor(bounds.left() * scale + t.dx()) - t.dx()) / scale;
-    // What lies right of the slab's left edge; each cut leaves less of it to clip for the next.
-    QPolygonF part, rest, next;
-    SplitAtX(polygon, x, &part, &rest);
-    for (; x < bounds.right() && rest.size() > 2; x += slab) {
-        SplitAtX(rest, x + slab, &part, &next);
-        if (part.size() > 2) painter.drawPolygon(part, rule);
-        rest.swap(next);
-    }
+    // Cuts at whole device pixels: device x = logical x · scale + dx. The polygon lies right of
+    // the first one already.
+    const double first = (std::floor(bounds.left() * scale + t.dx()) - t.dx()) / scale;
+    const int slabs = static_cast<int>(std::ceil((bounds.right() - first) / slab));
+    FillSlabs(painter, polygon, first, slabs, slab, rule);
 }
 
 // Draws the polyline as a stroke of `width` in `color`.
