@@ -301,6 +301,48 @@ TEST_F(MeterSkinTest, OnlyMetersWhoseLayersCoverThemSkipWhatLiesBeneath) {
     EXPECT_FALSE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(MeterRepaint, AnOpaqueMeterRepaintsOnlyItselfWhenItsLevelChanges) {
+    for (bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque layers" : "no bottom layer");
+        QWidget window;
+        window.resize(120, 140);
+        QWidget* panel = new QWidget(&window);  // what lies beneath, as the mixer panel
+        panel->setGeometry(10, 10, 100, 120);
+        auto meter = MainWindowMeter<NvProgressEX1>();
+        meter->setParent(panel);
+        meter->move(20, 14);
+        if (!opaque) meter->SetSkinPosBottom(QString());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        PaintCounter beneath, itself;
+        panel->installEventFilter(&beneath);
+        window.installEventFilter(&beneath);
+        meter->installEventFilter(&itself);
+        for (int level : {30, 60, 10, 80}) {
+            meter->SetValue(level);
+            QTest::qWait(20);
+        }
+        EXPECT_GE(itself.paints, 4);
+        if (opaque) {
+            EXPECT_EQ(beneath.paints, 0);
+        } else {
+            EXPECT_GE(beneath.paints, 4);  // a see-through meter needs its background repainted
+        }
+    }
+}
+
 // The layers drawn one by one, as a meter always drew them: the reference for any shortcut.
 QImage LayersOneByOne(const QSize& size, qreal dpr, int value, bool vertical,
                       const MeterPainter::Layers& layers) {
