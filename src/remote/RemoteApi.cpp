@@ -365,6 +365,7 @@ void CRemoteApi::FinishWaiters(bool ok) {
 }
 
 void CRemoteApi::OnParamsChanged(const QList<int>& ids) {
+    if (!Wanted(QStringLiteral("params"))) return;
     QJsonArray list;
     for (int id : ids) {
         if (id >= 0 && id < kParamCount) list.append(ParamJson(id));
@@ -380,6 +381,10 @@ void CRemoteApi::OnParamsChanged(const QList<int>& ids) {
 }
 
 void CRemoteApi::OnLevels(int mic, int accomp) {
+    if (!Wanted(QStringLiteral("levels"))) {
+        m_levelsWaiting = false;
+        return;
+    }
     m_levels[0] = mic;
     m_levels[1] = accomp;
     m_levelsWaiting = true;

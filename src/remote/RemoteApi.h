@@ -45,6 +45,10 @@ class CRemoteApi : public QObject {
     // Not owned; null: pad requests answer "unavailable". Cleared when the player goes away is the
     // caller's business.
     void SetPadPlayer(IPadPlayer* player) { m_pads = player; }
+    // Whether anybody wants events of a topic now. Events nobody wants are not made at all: level
+    // reports come ten times a second, and making each into JSON and waking for it again costs the
+    // idle panel more than anything else it does. Unset: every event is made.
+    void SetTopicWanted(std::function<bool(const QString& topic)> wanted) { m_wanted = std::move(wanted); }
     // Levels reach subscribers at most once per this interval (default 100 ms).
     void SetLevelIntervalMs(int ms) { m_levelTimer.setInterval(ms); }
 
@@ -76,6 +80,7 @@ class CRemoteApi : public QObject {
     bool Pad(bool play, const QJsonObject& args, QJsonObject* result, RemoteError* error);
     bool Switch(const RemoteRequest& request, QJsonObject* result, RemoteError* error);
     void OnParamsChanged(const QList<int>& ids);
+    bool Wanted(const QString& topic) const { return !m_wanted || m_wanted(topic); }
     void OnLevels(int mic, int accomp);
     void SendLevels();
     // Replies now, or once the card worker has carried the change out.
@@ -97,6 +102,7 @@ class CRemoteApi : public QObject {
     CWorkSpace& m_ws;
     DeviceInfoQuery m_deviceInfo;
     IPadPlayer* m_pads = nullptr;
+    std::function<bool(const QString&)> m_wanted;
     QTimer m_levelTimer;
     int m_levels[2] = {0, 0};
     bool m_levelsWaiting = false;

@@ -79,9 +79,16 @@ struct CRemoteServer::Client {
 CRemoteServer::CRemoteServer(CRemoteApi& api, QObject* parent) : QObject(parent), m_api(api) {
     InitRemoteResources();
     connect(&m_api, &CRemoteApi::EventReady, this, &CRemoteServer::OnEvent);
+    m_api.SetTopicWanted([this](const QString& topic) {
+        for (const std::shared_ptr<Client>& c : std::as_const(m_clients)) {
+            if (c->topics.contains(topic)) return true;
+        }
+        return false;
+    });
 }
 
 CRemoteServer::~CRemoteServer() {
+    m_api.SetTopicWanted({});
     StopWeb();
     StopSocket();
 }

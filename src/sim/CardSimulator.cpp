@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "core/device/Protocol.h"
 
@@ -144,6 +145,7 @@ bool CardSimulator::NextToHostLocked(Clock::time_point now, Frame& frame) {
         return true;
     }
     if (m_levelIntervalMs > 0 && m_nextLevel <= now) {
+        if (m_levelSource) std::tie(m_levels[0], m_levels[1]) = m_levelSource();
         frame[kCmdOffset] = CMD_LEVEL_REPORT;
         frame[4] = m_levels[0];
         frame[5] = m_levels[1];

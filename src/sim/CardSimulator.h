@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -83,6 +84,11 @@ class CardSimulator : public ICommunicateDevice {
     // Level reports every `intervalMs` while open (0 = none, the default).
     void SetLevelReportInterval(int intervalMs);
     void SetLevels(uint8_t first, uint8_t second);
+    // Where each report's two levels come from instead (null: the SetLevels values). Called on the
+    // reading thread with the simulator locked, so it must be quick and must not call back in; a
+    // signal worked out at report time spares another thread a timer to keep the levels fresh.
+    using LevelSource = std::function<std::pair<uint8_t, uint8_t>()>;
+    void SetLevelSource(LevelSource source);
 
     // The card's state.
     Params GetParams() const;
@@ -163,6 +169,7 @@ class CardSimulator : public ICommunicateDevice {
     int m_levelIntervalMs = 0;
     Clock::time_point m_nextLevel{};
     uint8_t m_levels[2] = {0, 0};
+    LevelSource m_levelSource;
     Params m_params{};
     std::array<Params, 3> m_custom{};
     std::array<SoundSlot, 3> m_sounds{};

@@ -15,11 +15,10 @@ constexpr double kTwoPi = 6.283185307179586;
 CardSimulatorActivity::CardSimulatorActivity(std::shared_ptr<CardSimulator> card, QObject* parent)
     : QObject(parent), m_card(std::move(card)) {
     m_clock.start();
-    UpdateLevels();
+    // The signal is read at each report on the card's side: no timer here wakes ten times a second
+    // just to keep it fresh.
+    m_card->SetLevelSource([clock = m_clock] { return LevelsAt(clock.elapsed()); });
     m_card->SetLevelReportInterval(kLevelIntervalMs);
-    m_levelTimer.setInterval(kLevelIntervalMs);
-    connect(&m_levelTimer, &QTimer::timeout, this, [this] { UpdateLevels(); });
-    m_levelTimer.start();
     m_knobTimer.setInterval(kKnobIntervalMs);
     connect(&m_knobTimer, &QTimer::timeout, this, [this] { NudgeKnob(); });
     m_knobTimer.start();
@@ -27,6 +26,7 @@ CardSimulatorActivity::CardSimulatorActivity(std::shared_ptr<CardSimulator> card
 
 CardSimulatorActivity::~CardSimulatorActivity() {
     m_card->SetLevelReportInterval(0);
+    m_card->SetLevelSource(nullptr);
     m_card->SetLevels(0, 0);
 }
 
@@ -39,11 +39,6 @@ std::pair<uint8_t, uint8_t> CardSimulatorActivity::LevelsAt(qint64 ms) {
     const double beat = 0.5 + 0.5 * std::sin(kTwoPi * t / 0.85 + 1.0);
     auto level = [](double x) { return static_cast<uint8_t>(std::clamp(std::lround(x), 0L, 9L)); };
     return {level(1.0 + 8.0 * phrase * swell), level(3.0 + 3.0 * beat)};
-}
-
-void CardSimulatorActivity::UpdateLevels() {
-    const auto [voice, track] = LevelsAt(m_clock.elapsed());
-    m_card->SetLevels(voice, track);
 }
 
 void CardSimulatorActivity::NudgeKnob() {

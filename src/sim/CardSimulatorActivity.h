@@ -36,12 +36,10 @@ class CardSimulatorActivity : public QObject {
     static std::pair<uint8_t, uint8_t> LevelsAt(qint64 ms);
 
   private:
-    void UpdateLevels();
     void NudgeKnob();
 
     std::shared_ptr<CardSimulator> m_card;
     QElapsedTimer m_clock;
-    QTimer m_levelTimer;
     QTimer m_knobTimer;
     int m_knobRest = -1;    // the value the nudged knob returns to; -1 while it is at rest
     int m_knobNudged = -1;  // the value it was nudged to

@@ -53,6 +53,11 @@ void CardSimulator::SetLevels(uint8_t first, uint8_t second) {
     m_levels[1] = second;
 }
 
+void CardSimulator::SetLevelSource(LevelSource source) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_levelSource = std::move(source);
+}
+
 CardSimulator::Params CardSimulator::GetParams() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_params;

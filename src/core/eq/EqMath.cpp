@@ -223,9 +223,26 @@ void SumResponses(const std::vector<const EqBand*>& bands, const EqFrequencyTabl
     // bands cut or boost. One band at a time over all points keeps the inner loop free of calls.
     constexpr double kLow = 1e-100, kHigh = 1e100;
     std::vector<double> product(n, 1.0);
+    std::vector<double> ratios(n);
     for (const EqBand* band : bands) {
+        // The ratios first, in a loop without branches over local coefficients, which the compiler
+        // runs several points at a time; the arithmetic is PowerRatio's, step for step.
+        const double b0 = band->b0, b1 = band->b1, b2 = band->b2;
+        const double a0 = band->a0, a1 = band->a1, a2 = band->a2;
+        const double* c1 = table.cos1.data();
+        const double* c2 = table.cos2.data();
+        const double* s1 = table.sin1.data();
+        const double* s2 = table.sin2.data();
+        double* out = ratios.data();
         for (std::size_t i = 0; i < n; ++i) {
-            const double ratio = PowerRatio(*band, table, i);
+            const double nr = b0 + b1 * c1[i] + b2 * c2[i];
+            const double ni = -(b1 * s1[i] + b2 * s2[i]);
+            const double dr = a0 + a1 * c1[i] + a2 * c2[i];
+            const double di = -(a1 * s1[i] + a2 * s2[i]);
+            out[i] = (nr * nr + ni * ni) / (dr * dr + di * di);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double ratio = ratios[i];
             const double p = product[i] * ratio;
             if (ratio >= kLow && ratio <= kHigh && p >= kLow && p <= kHigh) {
                 product[i] = p;
@@ -240,7 +257,10 @@ void SumResponses(const std::vector<const EqBand*>& bands, const EqFrequencyTabl
             product[i] = 1.0;
         }
     }
-    for (std::size_t i = 0; i < n; ++i) total[i] += 10.0 * std::log10(product[i]);
+    // 10·log10 through the natural logarithm, which costs a third as much; they part in the last
+    // digit or two, far below anything a curve can show.
+    constexpr double kTenOverLn10 = 4.342944819032518;  // 10 / ln 10
+    for (std::size_t i = 0; i < n; ++i) total[i] += kTenOverLn10 * std::log(product[i]);
 }
 
 }  // namespace EqMath

@@ -8,6 +8,7 @@
 // nothing.
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QPainter;
@@ -47,8 +48,21 @@ class MeterPainter {
     static void PaintLayers(QPainter& painter, const QRect& rect, int min, int max, int value, bool vertical,
                             const Layers& layers);
 
+    // Whether a layered meter of `size` drawn at the whole-number device pixel ratio `scale` leaves
+    // no pixel uncovered or see-through: true when the bottom and top layers together are opaque
+    // everywhere (the middle layer only ever lands on them). Such a meter needs nothing painted
+    // beneath it. Worked out once per layers, size and scale; false for a fractional scale, where
+    // edges may fall between device pixels.
+    static bool LayersAreOpaque(const QSize& size, qreal scale, const Layers& layers);
+
     // Draws a skin stretched over `rect`; false (nothing drawn) for an empty or unknown name.
     static bool DrawSkin(QPainter& painter, const QRectF& rect, const QString& name);
+
+  private:
+    // PaintLayers from the layers finished beforehand, where that gives the same pixels; false
+    // (nothing drawn) where it does not.
+    static bool PaintFromPictures(QPainter& painter, const QRect& rect, const QRect& beyond, bool vertical,
+                                  const Layers& layers);
 };
 
 }  // namespace ui

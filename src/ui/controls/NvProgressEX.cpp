@@ -1,6 +1,7 @@
 #include "ui/controls/NvProgressEX.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace ui {
 
@@ -13,6 +14,7 @@ NvProgressEX::NvProgressEX(QWidget* parent) : SProgress(parent) {
 void NvProgressEX::SetSkinPosBottom(const QString& skin) {
     if (skin == m_layers.bottom) return;
     m_layers.bottom = skin;
+    UpdateOpaque();
     update();
 }
 
@@ -25,6 +27,7 @@ void NvProgressEX::SetSkinPosMid(const QString& skin) {
 void NvProgressEX::SetSkinPosTop(const QString& skin) {
     if (skin == m_layers.top) return;
     m_layers.top = skin;
+    UpdateOpaque();
     update();
 }
 
@@ -39,7 +42,23 @@ int NvProgressEX::FallOff(int value, int displayed, int step, bool fallFromZero)
     return value;
 }
 
+void NvProgressEX::resizeEvent(QResizeEvent* event) {
+    SProgress::resizeEvent(event);
+    UpdateOpaque();
+}
+
+void NvProgressEX::UpdateOpaque() {
+    m_opaqueScale = devicePixelRatioF();
+    setAttribute(Qt::WA_OpaquePaintEvent, MeterPainter::LayersAreOpaque(size(), m_opaqueScale, m_layers));
+}
+
 void NvProgressEX::Paint(QPainter& painter) {
+    if (devicePixelRatioF() != m_opaqueScale) {
+        // Moved to a screen of another pixel ratio: this paint may have had nothing beneath it.
+        const bool wasOpaque = testAttribute(Qt::WA_OpaquePaintEvent);
+        UpdateOpaque();
+        if (wasOpaque && !testAttribute(Qt::WA_OpaquePaintEvent)) update();
+    }
     SetValueWhilePainting(FallOff(Value(), m_displayed, Step(), FallsFromZero()));
     m_displayed = Value();
     MeterPainter::PaintLayers(painter, rect(), Min(), Max(), m_displayed, IsVertical(), m_layers);

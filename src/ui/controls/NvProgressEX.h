@@ -3,7 +3,8 @@
 // control, middle over the part beyond the level (the unlit part), top over the whole control — whose
 // level falls back by at most "DeclineSpeed" percent of max per repaint, while a rise shows at once.
 // A value of 0 is shown at once. The fall-off lowers the control's value itself while painting
-// (without valueChanged). UI thread only.
+// (without valueChanged). A meter whose layers are opaque paints only itself when its level changes.
+// UI thread only.
 
 #include "ui/controls/SProgress.h"
 
@@ -41,11 +42,17 @@ class NvProgressEX : public SProgress {
 
   protected:
     void Paint(QPainter& painter) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Whether a value of 0 falls off like any other (NvProgressEX1) or shows at once.
     virtual bool FallsFromZero() const { return false; }
 
   private:
+    // A meter whose layers cover it opaquely is marked as painting every pixel itself, so a level
+    // change repaints only its own rectangle and not the window's background beneath it.
+    void UpdateOpaque();
+
     MeterPainter::Layers m_layers;
+    qreal m_opaqueScale = 0;  // the pixel ratio UpdateOpaque last looked at
     int m_declineSpeed = 4;
     int m_displayed = 0;
 };

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLocalServer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/device/DeviceCommands.h"
 #include "core/model/ParamTable.h"
@@ -148,6 +150,38 @@ TEST_F(RemoteFixture, LevelsReachSubscribersAtMostTenTimesASecond) {
     EXPECT_LE(levels, 11);
     EXPECT_EQ(last[QStringLiteral("mic")].toInt(), 5);
     EXPECT_EQ(last[QStringLiteral("accomp")].toInt(), 7);
+}
+
+TEST_F(RemoteFixture, LevelEventsAreMadeOnlyWhileAClientWantsThem) {
+    QSignalSpy events(m_api.get(), &CRemoteApi::EventReady);
+    auto levelEvents = [&] {
+        int n = 0;
+        for (const QList<QVariant>& e : std::as_const(events))
+            n += e[0].toString() == QLatin1String("levels");
+        events.clear();
+        return n;
+    };
+    LineClient c;
+    ASSERT_TRUE(c.Connect());
+    m_sim->SetLevels(4, 6);
+    m_sim->SetLevelReportInterval(20);
+    QTest::qWait(300);
+    EXPECT_EQ(levelEvents(), 0);  // connected, but nobody asked for levels
+    c.Send({{QStringLiteral("id"), 1},
+            {QStringLiteral("cmd"), QStringLiteral("subscribe")},
+            {QStringLiteral("events"), QJsonArray{QStringLiteral("levels")}}});
+    ASSERT_TRUE(c.Reply(1)[QStringLiteral("ok")].toBool());
+    int afterSubscribing = 0;
+    EXPECT_TRUE(test::WaitFor([&] { return (afterSubscribing += levelEvents()) > 0; }));
+    c.Send({{QStringLiteral("id"), 2},
+            {QStringLiteral("cmd"), QStringLiteral("unsubscribe")},
+            {QStringLiteral("events"), QJsonArray{QStringLiteral("levels")}}});
+    ASSERT_TRUE(c.Reply(2)[QStringLiteral("ok")].toBool());
+    QTest::qWait(150);  // a level event already on its way may still come
+    levelEvents();
+    QTest::qWait(300);
+    EXPECT_EQ(levelEvents(), 0);
+    m_sim->SetLevelReportInterval(0);
 }
 
 struct BadMessage {

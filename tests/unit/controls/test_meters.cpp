@@ -256,6 +256,156 @@ TEST_F(MeterSkinTest, LayersAreDrawnBottomMiddleTopAndMissingOnesAreSkipped) {
     EXPECT_EQ(image.pixelColor(8, 80), QColor(Qt::green));         // lit below it
 }
 
+TEST_F(MeterSkinTest, OnlyMetersWhoseLayersCoverThemSkipWhatLiesBeneath) {
+    InitResources();
+    const QString main[3] = {QStringLiteral("skin_LevelMeter_pos_bottom2x"),
+                             QStringLiteral("skin_LevelMeter_pos_mid2x"),
+                             QStringLiteral("skin_LevelMeter_pos_top2x")};
+    struct Case {
+        const char* name;
+        MeterPainter::Layers layers;
+        qreal scale;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"main window", {main[0], main[1], main[2]}, 1, true},
+        {"main window at 2x", {main[0], main[1], main[2]}, 2, true},
+        {"fractional scale", {main[0], main[1], main[2]}, 1.5, false},
+        {"no bottom layer", {QString(), main[1], main[2]}, 1, false},
+        {"see-through bottom",
+         {SolidSkin("glass", "#ff0000\" fill-opacity=\"0.5"), main[1], main[2]},
+         1,
+         false},
+        {"solid bottom alone", {SolidSkin("solid", "#00ff00"), QString(), QString()}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeterPainter::LayersAreOpaque(QSize(16, 91), c.scale, c.layers), c.opaque);
+        if (!c.opaque || c.scale != 1) continue;
+        // What the claim rests on: every level paints every pixel, whatever was there before.
+        for (int value : {0, 37, 90}) {
+            QImage image = Transparent(16, 91);
+            QPainter painter(&image);
+            MeterPainter::PaintLayers(painter, image.rect(), 0, 90, value, true, c.layers);
+            painter.end();
+            bool covered = true;
+            for (int y = 0; y < 91; ++y) {
+                for (int x = 0; x < 16; ++x) covered = covered && qAlpha(image.pixel(x, y)) == 255;
+            }
+            EXPECT_TRUE(covered) << value;
+        }
+    }
+    auto meter = MainWindowMeter<NvProgressEX1>();
+    EXPECT_TRUE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
+    meter->SetSkinPosBottom(QString());
+    EXPECT_FALSE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(MeterRepaint, AnOpaqueMeterRepaintsOnlyItselfWhenItsLevelChanges) {
+    for (bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque layers" : "no bottom layer");
+        QWidget window;
+        window.resize(120, 140);
+        QWidget* panel = new QWidget(&window);  // what lies beneath, as the mixer panel
+        panel->setGeometry(10, 10, 100, 120);
+        auto meter = MainWindowMeter<NvProgressEX1>();
+        meter->setParent(panel);
+        meter->move(20, 14);
+        if (!opaque) meter->SetSkinPosBottom(QString());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        PaintCounter beneath, itself;
+        panel->installEventFilter(&beneath);
+        window.installEventFilter(&beneath);
+        meter->installEventFilter(&itself);
+        for (int level : {30, 60, 10, 80}) {
+            meter->SetValue(level);
+            QTest::qWait(20);
+        }
+        EXPECT_GE(itself.paints, 4);
+        if (opaque) {
+            EXPECT_EQ(beneath.paints, 0);
+        } else {
+            EXPECT_GE(beneath.paints, 4);  // a see-through meter needs its background repainted
+        }
+    }
+}
+
+// The layers drawn one by one, as a meter always drew them: the reference for any shortcut.
+QImage LayersOneByOne(const QSize& size, qreal dpr, int value, bool vertical,
+                      const MeterPainter::Layers& layers) {
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    const QRect rect(QPoint(0, 0), size);
+    MeterPainter::DrawSkin(painter, rect, layers.bottom);
+    const QRect beyond = MeterPainter::BeyondLevelRect(rect, 0, 90, value, vertical);
+    if (!beyond.isEmpty()) MeterPainter::DrawSkin(painter, beyond, layers.mid);
+    MeterPainter::DrawSkin(painter, rect, layers.top);
+    return image;
+}
+
+TEST_F(MeterSkinTest, EveryLevelLooksTheSameAsTheLayersDrawnOneByOne) {
+    InitResources();
+    const MeterPainter::Layers main{QStringLiteral("skin_LevelMeter_pos_bottom2x"),
+                                    QStringLiteral("skin_LevelMeter_pos_mid2x"),
+                                    QStringLiteral("skin_LevelMeter_pos_top2x")};
+    // A middle layer shaded from top to bottom cannot be cut from one picture of it.
+    const QString shaded = dir.filePath(QStringLiteral("shaded.svg"));
+    QFile file(shaded);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><defs><linearGradient "
+        "id=\"g\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#000\"/><stop "
+        "offset=\"1\" stop-color=\"#fff\"/></linearGradient></defs><rect width=\"10\" height=\"10\" "
+        "fill=\"url(#g)\"/></svg>");
+    file.close();
+    const MeterPainter::Layers shadedMid{main.bottom, shaded, main.top};
+    struct Case {
+        const char* name;
+        MeterPainter::Layers layers;
+        QSize size;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"main window", main, {16, 91}, true},
+        {"lying down", main, {91, 16}, false},
+        {"shaded middle", shadedMid, {16, 91}, true},
+    };
+    for (const Case& c : cases) {
+        for (qreal dpr : {1.0, 2.0}) {
+            for (int value = 0; value <= 90; ++value) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << dpr << "x, level " << value);
+                // The meter sits away from the corner, as in a window; around it nothing changes.
+                const QPoint at(3, 5);
+                QImage image((c.size + QSize(at.x(), at.y())) * dpr, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::magenta);
+                QPainter painter(&image);
+                MeterPainter::PaintLayers(painter, QRect(at, c.size), 0, 90, value, c.vertical, c.layers);
+                painter.end();
+                ASSERT_EQ(image.copy(QRect(at * dpr, c.size * dpr)),
+                          LayersOneByOne(c.size, dpr, value, c.vertical, c.layers));
+                ASSERT_EQ(image.pixelColor(0, 0), QColor(Qt::magenta));
+                ASSERT_EQ(image.pixelColor(image.width() - 1, 0), QColor(Qt::magenta));
+            }
+        }
+    }
+}
+
 TEST(MeterArtwork, MainWindowMeterIsLitBelowTheLevelAndDarkAbove) {
     auto meter = MainWindowMeter<NvProgressEX1>();
     meter->SetValue(45);

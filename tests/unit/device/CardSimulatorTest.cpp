@@ -178,6 +178,30 @@ TEST_F(CardSimulatorTest, KnobsSendParamNotifyAndLevelsComeAtTheirRate) {
     EXPECT_GE(ms, 80);
 }
 
+TEST_F(CardSimulatorTest, ALevelSourceIsAskedAtEachReportUntilItIsRemoved) {
+    int asked = 0;
+    sim.SetLevels(1, 2);
+    sim.SetLevelSource([&asked] {
+        ++asked;
+        return std::pair<uint8_t, uint8_t>(uint8_t(asked), uint8_t(9 - asked));
+    });
+    sim.SetLevelReportInterval(5);
+    const uint8_t* data = nullptr;
+    for (int report = 1; report <= 3; ++report) {
+        ASSERT_TRUE(sim.Read(&data, 200));
+        EXPECT_EQ(data[0], 0x1F);
+        EXPECT_EQ(data[4], report);
+        EXPECT_EQ(data[5], 9 - report);
+    }
+    sim.SetLevelSource(nullptr);
+    sim.SetLevels(7, 8);
+    ASSERT_TRUE(sim.Read(&data, 200));
+    EXPECT_EQ(data[4], 7);
+    EXPECT_EQ(data[5], 8);
+    EXPECT_EQ(asked, 3);
+    sim.SetLevelReportInterval(0);
+}
+
 TEST_F(CardSimulatorTest, UnplugAfterFramesLeavesTheLastOneUnanswered) {
     sim.UnplugAfterFrames(2);
     EXPECT_TRUE(GoodReply(Ask(MakeFrame({0x92})), 0x93));

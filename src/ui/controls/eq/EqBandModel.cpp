@@ -62,12 +62,13 @@ bool EqBandModel::SetBandValue(int index, double value, EqBandField what) {
     const auto at = static_cast<std::size_t>(index);
     const bool wasLive = m_state[at].live;
     m_state[at] = BandState{};
-    band.response.assign(band.response.size(), 0.0);
     if (HasGain(band.gain)) {
+        // The response is worked out afresh on reading; clearing it now would only be undone.
         Recompute(at);
         m_currentBand = index;
         return true;
     }
+    band.response.assign(band.response.size(), 0.0);
     m_totalStale = m_totalStale || wasLive;
     return HasGain(oldGain);
 }

@@ -38,13 +38,27 @@ void KeepFarthest(const QPolygonF& p, qsizetype a, qsizetype b, double tolerance
         const double length = std::hypot(d.x(), d.y());
         double farthest = -1;
         qsizetype at = -1;
-        for (qsizetype i = from + 1; i < to; ++i) {
-            const QPointF v = p[i] - p[from];
-            const double off =
-                length > 0 ? std::abs(v.x() * d.y() - v.y() * d.x()) / length : std::hypot(v.x(), v.y());
-            if (off > farthest) {
-                farthest = off;
-                at = i;
+        if (length > 0) {
+            // The distance is the cross product over the chord's length: the largest cross product
+            // marks the farthest point, and only that one is divided.
+            double largest = -1;
+            for (qsizetype i = from + 1; i < to; ++i) {
+                const QPointF v = p[i] - p[from];
+                const double cross = std::abs(v.x() * d.y() - v.y() * d.x());
+                if (cross > largest) {
+                    largest = cross;
+                    at = i;
+                }
+            }
+            farthest = largest / length;
+        } else {
+            for (qsizetype i = from + 1; i < to; ++i) {
+                const QPointF v = p[i] - p[from];
+                const double off = std::hypot(v.x(), v.y());
+                if (off > farthest) {
+                    farthest = off;
+                    at = i;
+                }
             }
         }
         if (farthest > tolerance) {
@@ -72,7 +86,8 @@ QPolygonF Simplify(const QPolygonF& points, double tolerance) {
 
 QPointF UnitNormal(const QPointF& from, const QPointF& to) {
     const QPointF d = to - from;
-    const double length = std::hypot(d.x(), d.y());
+    // Curve points are screen coordinates: no square here can overflow, so no need for hypot's care.
+    const double length = std::sqrt(d.x() * d.x() + d.y() * d.y());
     return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF(0, -1);
 }
 
@@ -92,7 +107,7 @@ QPolygonF StrokeOutline(const QPolygonF& line, double width) {
         const QPointF out =
             UnitNormal(line[std::min(n - 2, i)], line[std::min(n - 1, std::max<qsizetype>(1, i + 1))]);
         QPointF mitre = in + out;
-        const double length = std::hypot(mitre.x(), mitre.y());
+        const double length = std::sqrt(mitre.x() * mitre.x() + mitre.y() * mitre.y());
         mitre = length > 1e-9 ? mitre / length : in;
         // Half the width across each segment: the mitre is longer by 1/cos(half the bend).
         const double cosine = mitre.x() * in.x() + mitre.y() * in.y();
@@ -112,35 +127,64 @@ QPolygonF StrokeOutline(const QPolygonF& line, double width) {
     return outline;
 }
 
-// The part of the polygon on one side of the vertical line at x (Sutherland-Hodgman).
-QPolygonF ClipAtX(const QPolygonF& in, double x, bool keepRight) {
+// The parts of the polygon left and right of the vertical line at x (Sutherland-Hodgman), both
+// from one pass over it.
+void SplitAtX(const QPolygonF& in, double x, QPolygonF* left, QPolygonF* right) {
     const qsizetype n = in.size();
-    // Every edge adds at most two points.
-    QPolygonF out(2 * n);
-    QPointF* o = out.data();
+    // Every edge adds at most two points to each side.
+    left->resize(2 * n);
+    right->resize(2 * n);
+    QPointF* l = left->data();
+    QPointF* r = right->data();
     const QPointF* p = in.constData();
-    qsizetype count = 0;
+    qsizetype nl = 0, nr = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF& a = p[i];
         const QPointF& b = p[i + 1 < n ? i + 1 : 0];
-        const bool aIn = keepRight ? a.x() >= x : a.x() <= x;
-        const bool bIn = keepRight ? b.x() >= x : b.x() <= x;
-        if (aIn) o[count++] = a;
-        if (aIn != bIn) o[count++] = QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+        const bool aLeft = a.x() <= x, bLeft = b.x() <= x;
+        const bool aRight = a.x() >= x, bRight = b.x() >= x;
+        if (aLeft) l[nl++] = a;
+        if (aRight) r[nr++] = a;
+        if (aLeft != bLeft || aRight != bRight) {
+            const QPointF cut(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+            if (aLeft != bLeft) l[nl++] = cut;
+            if (aRight != bRight) r[nr++] = cut;
+        }
     }
-    out.resize(count);
-    return out;
+    left->resize(nl);
+    right->resize(nr);
 }
 
 bool IsWhole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
-// Width of the slabs a wide polygon is filled in, in device pixels.
-constexpr int kSlabDevicePixels = 128;
+// Width of the slabs a wide polygon is filled in, in device pixels. Narrower slabs hold fewer
+// cells each (a steep part of the curve is long even in a narrow slab); below about 48 the cost of
+// each slab's own setup wins. 48 costs the main window's display at 2x a fifth less than 128 did,
+// and the wide editor a little less.
+constexpr int kSlabDevicePixels = 48;
+
+// Fills the slabs [first + k · slab, first + (k + 1) · slab) for k below `count`, left to right.
+// Halving at the middle cut each time clips every point a few times in all, where cutting one slab
+// after the other off the rest clipped the rest again for every slab.
+void FillSlabs(QPainter& painter, const QPolygonF& polygon, double first, int count, double slab,
+               Qt::FillRule rule) {
+    if (polygon.size() <= 2) return;
+    if (count <= 1) {
+        painter.drawPolygon(polygon, rule);
+        return;
+    }
+    const int half = count / 2;
+    QPolygonF left, right;
+    SplitAtX(polygon, first + half * slab, &left, &right);
+    FillSlabs(painter, left, first, half, slab, rule);
+    FillSlabs(painter, right, first + half * slab, count - half, slab, rule);
+}
 
 // Fills the polygon with the painter's brush. The raster engine's antialiasing rasteriser slows down
 // sharply once an outline no longer fits its working memory (it starts over with more), so a wide
 // curve is filled in vertical slabs. The cuts lie on device pixel boundaries, where a straight
-// vertical edge covers whole pixels, so the slabs meet without a seam and the pixels are the same.
+// vertical edge covers whole pixels, so the slabs meet without a seam; only the rounding of the
+// points where the outline is cut moves a pixel's coverage by a unit or two at the cuts.
 void FillInSlabs(QPainter& painter, const QPolygonF& polygon, Qt::FillRule rule) {
     const QTransform t = painter.deviceTransform();
     const double scale = t.m11();
@@ -152,15 +196,11 @@ void FillInSlabs(QPainter& painter, const QPolygonF& polygon, Qt::FillRule rule)
         painter.drawPolygon(polygon, rule);
         return;
     }
-    // Cuts at whole device pixels: device x = logical x · scale + dx.
-    double x = (std::floor(bounds.left() * scale + t.dx()) - t.dx()) / scale;
-    // What lies right of the slab's left edge; each cut leaves less of it to clip for the next.
-    QPolygonF rest = ClipAtX(polygon, x, true);
-    for (; x < bounds.right() && rest.size() > 2; x += slab) {
-        const QPolygonF part = ClipAtX(rest, x + slab, false);
-        if (part.size() > 2) painter.drawPolygon(part, rule);
-        rest = ClipAtX(rest, x + slab, true);
-    }
+    // Cuts at whole device pixels: device x = logical x · scale + dx. The polygon lies right of
+    // the first one already.
+    const double first = (std::floor(bounds.left() * scale + t.dx()) - t.dx()) / scale;
+    const int slabs = static_cast<int>(std::ceil((bounds.right() - first) / slab));
+    FillSlabs(painter, polygon, first, slabs, slab, rule);
 }
 
 // Draws the polyline as a stroke of `width` in `color`.
@@ -203,22 +243,26 @@ int NvEqCurvePainter::ZeroLineY(const QRect& rect, const NvEQSettings& s, const 
 
 QPolygonF NvEqCurvePainter::ThinToColumns(const QPolygonF& points, double y0, double column) {
     if (points.size() < 3 || column <= 0.0) return points;
-    QPolygonF thinned;
-    thinned.reserve(points.size());
-    thinned << points.front();
-    const double x0 = points.front().x();
+    const qsizetype n = points.size();
+    const QPointF* in = points.constData();
+    QPolygonF thinned(n);
+    QPointF* out = thinned.data();
+    qsizetype count = 0;
+    out[count++] = in[0];
+    const double x0 = in[0].x();
     long long bucket = -1;
-    for (qsizetype i = 1; i + 1 < points.size(); ++i) {
-        const QPointF& p = points[i];
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const QPointF& p = in[i];
         const auto b = static_cast<long long>(std::floor((p.x() - x0) / column));
         if (b != bucket) {
             bucket = b;
-            thinned << p;
-        } else if (std::abs(p.y() - y0) > std::abs(thinned.back().y() - y0)) {
-            thinned.back() = p;
+            out[count++] = p;
+        } else if (std::abs(p.y() - y0) > std::abs(out[count - 1].y() - y0)) {
+            out[count - 1] = p;
         }
     }
-    thinned << points.back();
+    out[count++] = in[n - 1];
+    thinned.resize(count);
     return thinned;
 }
 
