@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
@@ -295,20 +296,27 @@ void CMainDlg::closeEvent(QCloseEvent* e) {
     hide();
 }
 
-void CMainDlg::paintEvent(QPaintEvent*) {
+void CMainDlg::paintEvent(QPaintEvent* e) {
     if (!m_painted) {
         m_painted = true;
         K9_TRACE("main window painted");  // the start-up benchmark waits for this line
     }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath frame;
-    const qreal radius = m_rounded ? 10 : 0;
-    frame.addRoundedRect(r, radius, radius);
     QLinearGradient bg(0, 0, 0, height());
     bg.setColorAt(0, QColor(0x1d, 0x1e, 0x23));
     bg.setColorAt(1, QColor(0x17, 0x18, 0x1c));
+    const qreal radius = m_rounded ? 10 : 0;
+    // A control repainting inside the window shows only background there: the same gradient
+    // without the antialiased outline of the whole window.
+    const int edge = int(radius) + 2;
+    if (rect().adjusted(edge, edge, -edge, -edge).contains(e->rect())) {
+        p.fillRect(e->rect(), bg);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath frame;
+    frame.addRoundedRect(r, radius, radius);
     p.fillPath(frame, bg);
     p.setPen(QColor(0x2e, 0x2f, 0x36));
     p.drawPath(frame);
