@@ -27,6 +27,7 @@
 #include "ui/app/MainDlg.h"
 #include "ui/controls/FramePacer.h"
 #include "ui/controls/NvRotaryKnob.h"
+#include "ui/controls/STimeline.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
 
     QWidget host;
     host.resize(knob->size());
-    ui::FramePacer::Install(&host);  // repaints paced as the main window's are
+    ui::FramePacer::Install(&host, ui::STimeline::kFrameMs);  // repaints paced as the main window's are
     ui::NvRotaryKnob lone(&host);
     lone.setGeometry(knob->geometry().translated(-knob->pos()));
     lone.setFgRadius(knob->fgRadius());

@@ -34,6 +34,7 @@
 #include "ui/app/WindowSwitcher.h"
 #include "ui/controls/AppMessageBox.h"
 #include "ui/controls/FramePacer.h"
+#include "ui/controls/STimeline.h"
 
 namespace k9 {
 namespace {
@@ -53,8 +54,10 @@ CMainDlg::CMainDlg(CMainApp& app)
     setAttribute(Qt::WA_TranslucentBackground, m_rounded);
     setFixedSize(kMainWndWidth, kMainWndHeight);
     CMainWndLayout::Build(this);
-    // A knob drag or a stream of level reports repaints at most once a screen frame.
-    ui::FramePacer::Install(this);
+    // A knob drag or a stream of level reports repaints at most once a frame. The frame is the
+    // window's animation timeline's: the meters fall one step per repaint at its 10 ms frames, and
+    // a longer frame would slow them down.
+    ui::FramePacer::Install(this, ui::STimeline::kFrameMs);
     for (const char* name : {"btn_menu", "btn_min", "btn_close"}) {
         if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name))) {
             connect(b, &QAbstractButton::clicked, this, [this, b] { OnFrameButton(b->objectName()); });

@@ -9,19 +9,21 @@
 
 namespace ui {
 
-FramePacer* FramePacer::Install(QWidget* window) {
-    auto* pacer = new FramePacer(window);
+FramePacer* FramePacer::Install(QWidget* window, int frameMs) {
+    auto* pacer = new FramePacer(window, frameMs);
     window->installEventFilter(pacer);
     return pacer;
 }
 
-FramePacer::FramePacer(QWidget* window) : QObject(window), m_window(window) {
+FramePacer::FramePacer(QWidget* window, int frameMs)
+    : QObject(window), m_window(window), m_frameMs(std::max(0, frameMs)) {
     m_next.setSingleShot(true);
     m_next.setTimerType(Qt::PreciseTimer);
     connect(&m_next, &QTimer::timeout, this, &FramePacer::Release);
 }
 
 int FramePacer::FrameMs() const {
+    if (m_frameMs > 0) return m_frameMs;
     const QScreen* screen = m_window ? m_window->screen() : nullptr;
     const double hz = screen ? screen->refreshRate() : 0.0;
     if (!(hz >= 30.0 && hz <= 500.0)) return 16;

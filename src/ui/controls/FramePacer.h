@@ -1,5 +1,5 @@
 #pragma once
-// Paces a window's repaints to the screen's frame rate.
+// Paces a window's repaints to a frame rate.
 //
 // Every update() of a widget in a window asks that window for one repaint of all that is dirty;
 // without pacing, a knob dragged by a 1000 Hz mouse repaints its window a thousand times a second
@@ -22,10 +22,10 @@ namespace ui {
 class FramePacer : public QObject {
     Q_OBJECT
   public:
-    // Paces `window` (a top-level widget) for as long as both live; owned by the window.
-    static FramePacer* Install(QWidget* window);
+    // Paces `window` (a top-level widget) for as long as both live; owned by the window. A frame
+    // of `frameMs`, or of the window's screen's refresh interval (16 ms when unknown) for 0.
+    static FramePacer* Install(QWidget* window, int frameMs = 0);
 
-    // The frame length: the window's screen's refresh interval, 16 ms when unknown.
     int FrameMs() const;
     // Repaints held back so far (for diagnostics and tests).
     int Deferred() const { return m_deferred; }
@@ -34,12 +34,13 @@ class FramePacer : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    explicit FramePacer(QWidget* window);
+    FramePacer(QWidget* window, int frameMs);
     void Release();
 
     QPointer<QWidget> m_window;
     QElapsedTimer m_sinceRepaint;
     QTimer m_next;
+    int m_frameMs = 0;
     bool m_releasing = false;
     int m_deferred = 0;
 };
