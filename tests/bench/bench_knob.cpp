@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -60,13 +59,6 @@ class PaintCounter : public QObject {
             const QString name = o->objectName();
             ++counts[std::string(o->metaObject()->className()) +
                      (name.isEmpty() ? "" : " " + name.toStdString())];
-            if (getenv("K9_PAINT_RECTS")) {
-                const QRect r = static_cast<QPaintEvent*>(e)->rect();
-                auto* w = static_cast<QWidget*>(o);
-                std::printf("paint %s %s %d,%d %dx%d of %dx%d\n", o->metaObject()->className(),
-                            qUtf8Printable(name), r.x(), r.y(), r.width(), r.height(), w->width(),
-                            w->height());
-            }
         }
         return false;
     }

@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QScreen>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 
 namespace ui {
 
@@ -16,18 +14,10 @@ FramePacer* FramePacer::Install(QWidget* window, int frameMs) {
 }
 
 FramePacer::FramePacer(QWidget* window, int frameMs)
-    : QObject(window), m_window(window), m_frameMs(std::max(0, frameMs)) {
+    : QObject(window), m_window(window), m_frameMs(std::max(1, frameMs)) {
     m_next.setSingleShot(true);
     m_next.setTimerType(Qt::PreciseTimer);
     connect(&m_next, &QTimer::timeout, this, &FramePacer::Release);
-}
-
-int FramePacer::FrameMs() const {
-    if (m_frameMs > 0) return m_frameMs;
-    const QScreen* screen = m_window ? m_window->screen() : nullptr;
-    const double hz = screen ? screen->refreshRate() : 0.0;
-    if (!(hz >= 30.0 && hz <= 500.0)) return 16;
-    return std::max(2, static_cast<int>(std::floor(1000.0 / hz)));
 }
 
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {

@@ -22,11 +22,11 @@ namespace ui {
 class FramePacer : public QObject {
     Q_OBJECT
   public:
-    // Paces `window` (a top-level widget) for as long as both live; owned by the window. A frame
-    // of `frameMs`, or of the window's screen's refresh interval (16 ms when unknown) for 0.
-    static FramePacer* Install(QWidget* window, int frameMs = 0);
+    // Paces `window` (a top-level widget) to frames of `frameMs` (at least 1) for as long as both
+    // live; owned by the window.
+    static FramePacer* Install(QWidget* window, int frameMs);
 
-    int FrameMs() const;
+    int FrameMs() const { return m_frameMs; }
     // Repaints held back so far (for diagnostics and tests).
     int Deferred() const { return m_deferred; }
 
@@ -40,7 +40,7 @@ class FramePacer : public QObject {
     QPointer<QWidget> m_window;
     QElapsedTimer m_sinceRepaint;
     QTimer m_next;
-    int m_frameMs = 0;
+    int m_frameMs = 1;
     bool m_releasing = false;
     int m_deferred = 0;
 };

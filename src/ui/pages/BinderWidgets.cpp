@@ -60,7 +60,7 @@ QString Text(const QWidget* w) { return w ? w->property("text").toString() : QSt
 void SetText(QWidget* w, const QString& text) {
     // Value texts are labels and change at every step of a drag: no property lookup by name.
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->text() != text) label->setText(text);
+        label->setText(text);  // returns at once when the text is the same
         return;
     }
     if (w && w->metaObject()->indexOfProperty("text") >= 0) w->setProperty("text", text);

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -28,6 +27,7 @@
 #include "ui/controls/eq/NvEQ.h"
 #include "ui/pages/DlgSaveEffect.h"
 #include "ui/pages/DlgSavePreset.h"
+#include "unit/controls/MouseInput.h"
 
 namespace k9::test {
 namespace {
@@ -164,10 +164,7 @@ TEST_F(MainWindow, KnobDragLeavesTheScreenAsAFullRepaintDrawsIt) {
     const QPointF c = QRectF(knob->rect()).center();
     const auto send = [&](QEvent::Type type, double degrees) {
         const double a = degrees * M_PI / 180.0;
-        const QPointF at(c.x() + 25 * std::cos(a), c.y() + 25 * std::sin(a));
-        QMouseEvent e(type, at, knob->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(knob, &e);
+        ctl_test::Mouse(knob, type, QPointF(c.x() + 25 * std::cos(a), c.y() + 25 * std::sin(a)).toPoint());
         QCoreApplication::processEvents();
     };
     const int before = qobject_cast<QAbstractSlider*>(knob)->value();

@@ -30,7 +30,7 @@ class FramePacerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         m_window.resize(200, 100);
-        m_pacer = ui::FramePacer::Install(&m_window);
+        m_pacer = ui::FramePacer::Install(&m_window, 16);  // a 60 Hz screen's frame
         m_window.show();
         ASSERT_TRUE(WaitFor([this] { return m_window.paints > 0; }));
         Settle();

@@ -224,6 +224,12 @@ class MeterSkinTest : public ::testing::Test {
         return path;
     }
 
+    // The layers of the main window's input meters.
+    static MeterPainter::Layers MainWindowLayers() {
+        return {QStringLiteral("skin_LevelMeter_pos_bottom2x"), QStringLiteral("skin_LevelMeter_pos_mid2x"),
+                QStringLiteral("skin_LevelMeter_pos_top2x")};
+    }
+
     QTemporaryDir dir;
 };
 
@@ -258,9 +264,7 @@ TEST_F(MeterSkinTest, LayersAreDrawnBottomMiddleTopAndMissingOnesAreSkipped) {
 
 TEST_F(MeterSkinTest, OnlyMetersWhoseLayersCoverThemSkipWhatLiesBeneath) {
     InitResources();
-    const QString main[3] = {QStringLiteral("skin_LevelMeter_pos_bottom2x"),
-                             QStringLiteral("skin_LevelMeter_pos_mid2x"),
-                             QStringLiteral("skin_LevelMeter_pos_top2x")};
+    const MeterPainter::Layers main = MainWindowLayers();
     struct Case {
         const char* name;
         MeterPainter::Layers layers;
@@ -268,12 +272,12 @@ TEST_F(MeterSkinTest, OnlyMetersWhoseLayersCoverThemSkipWhatLiesBeneath) {
         bool opaque;
     };
     const Case cases[] = {
-        {"main window", {main[0], main[1], main[2]}, 1, true},
-        {"main window at 2x", {main[0], main[1], main[2]}, 2, true},
-        {"fractional scale", {main[0], main[1], main[2]}, 1.5, false},
-        {"no bottom layer", {QString(), main[1], main[2]}, 1, false},
+        {"main window", main, 1, true},
+        {"main window at 2x", main, 2, true},
+        {"fractional scale", main, 1.5, false},
+        {"no bottom layer", {QString(), main.mid, main.top}, 1, false},
         {"see-through bottom",
-         {SolidSkin("glass", "#ff0000\" fill-opacity=\"0.5"), main[1], main[2]},
+         {SolidSkin("glass", "#ff0000\" fill-opacity=\"0.5"), main.mid, main.top},
          1,
          false},
         {"solid bottom alone", {SolidSkin("solid", "#00ff00"), QString(), QString()}, 1, true},
@@ -360,9 +364,7 @@ QImage LayersOneByOne(const QSize& size, qreal dpr, int value, bool vertical,
 
 TEST_F(MeterSkinTest, EveryLevelLooksTheSameAsTheLayersDrawnOneByOne) {
     InitResources();
-    const MeterPainter::Layers main{QStringLiteral("skin_LevelMeter_pos_bottom2x"),
-                                    QStringLiteral("skin_LevelMeter_pos_mid2x"),
-                                    QStringLiteral("skin_LevelMeter_pos_top2x")};
+    const MeterPainter::Layers main = MainWindowLayers();
     // A middle layer shaded from top to bottom cannot be cut from one picture of it.
     const QString shaded = dir.filePath(QStringLiteral("shaded.svg"));
     QFile file(shaded);
