@@ -139,7 +139,7 @@ bool CardSimulator::SpoilReplyLocked(Frame& frame) {
 }
 
 bool CardSimulator::NextToHostLocked(Clock::time_point now, Frame& frame) {
-    if (!m_toHost.empty() && m_toHost.front().due <= now) {
+    if (!m_holdReplies && !m_toHost.empty() && m_toHost.front().due <= now) {
         frame = m_toHost.front().frame;
         m_toHost.pop_front();
         return true;
@@ -181,7 +181,7 @@ bool CardSimulator::Read(const uint8_t** data, int timeoutMs) {
         }
         if (now >= deadline) return false;
         auto wake = deadline;
-        if (!m_toHost.empty()) wake = std::min(wake, m_toHost.front().due);
+        if (!m_holdReplies && !m_toHost.empty()) wake = std::min(wake, m_toHost.front().due);
         if (m_levelIntervalMs > 0) wake = std::min(wake, m_nextLevel);
         if (wake == Clock::time_point::max()) {
             m_cv.wait(lock);

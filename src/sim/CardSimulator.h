@@ -81,6 +81,11 @@ class CardSimulator : public ICommunicateDevice {
     // Report payload lengths (report-ID byte excluded) the simulated node reports; default 64, 64.
     void SetReportLengths(int inputLength, int outputLength);
     void SetReplyLatency(std::chrono::microseconds latency);
+    // While held, no answer reaches the host: frames are still received and answered, and the
+    // answers (with any parameter report the card sends meanwhile) go out in order once released;
+    // level reports keep coming. Shows that a caller returned without waiting for the card,
+    // whatever the machine's load.
+    void HoldReplies(bool hold);
     // Level reports every `intervalMs` while open (0 = none, the default).
     void SetLevelReportInterval(int intervalMs);
     void SetLevels(uint8_t first, uint8_t second);
@@ -166,6 +171,7 @@ class CardSimulator : public ICommunicateDevice {
     uint8_t m_firmware = 0x21;
     uint8_t m_deviceType = 1;
     std::chrono::microseconds m_latency{1000};
+    bool m_holdReplies = false;
     int m_levelIntervalMs = 0;
     Clock::time_point m_nextLevel{};
     uint8_t m_levels[2] = {0, 0};

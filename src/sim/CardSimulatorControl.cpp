@@ -38,6 +38,14 @@ void CardSimulator::SetReplyLatency(std::chrono::microseconds latency) {
     m_latency = latency;
 }
 
+void CardSimulator::HoldReplies(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdReplies = hold;
+    }
+    m_cv.notify_all();
+}
+
 void CardSimulator::SetLevelReportInterval(int intervalMs) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -213,7 +213,7 @@ TEST_F(MainWindow, WindowStaysResponsiveWhileTheCardDoesNotAnswer) {
     // A tick of the event loop is due every 10 ms. It may come 50 ms late now and then on a busy
     // machine under the sanitizers, but a card wait (1500 ms per attempt) must never show.
     constexpr qint64 kMaxGapMs = 50;
-    constexpr qint64 kNeverGapMs = 500;
+    constexpr qint64 kNeverGapMs = 1000;  // a card wait is 1500 ms
     CWorkSpace* ws = m_app->WorkSpace();
     ASSERT_TRUE(Window()->isVisible());
     bool finished = false;
@@ -455,7 +455,7 @@ TEST_F(MainWindow, FloodOfCardReportsKeepsTheWindowTurningAndBounded) {
 // for the card, the button and the title follow at once, the event loop keeps ticking, and the
 // save's tip comes with the card's answer to its own write, after the switch has failed.
 TEST_F(MainWindow, EffectSwitchAndCardSaveDoNotWaitForTheCard) {
-    constexpr qint64 kNeverGapMs = 500;
+    constexpr qint64 kNeverGapMs = 1000;  // a card wait is 1500 ms
     CWorkSpace* ws = m_app->WorkSpace();
     std::vector<std::pair<bool, int>> answers;
     QObject::connect(ws, &CWorkSpace::FlushFinished, Window(),
@@ -519,7 +519,7 @@ class MainWindowSilentCard : public MainWindow {
 // ticking, and with the failed read the "no card" overlay stays as it would without a card. Once
 // the card answers again, a re-plug brings the pages back.
 TEST_F(MainWindowSilentCard, ConnectingDoesNotWaitForTheCard) {
-    constexpr qint64 kNeverGapMs = 500;
+    constexpr qint64 kNeverGapMs = 1000;  // a card wait is 1500 ms
     constexpr qint64 kCardWaitMs = 3 * 500 + 3 * 1000;
     EXPECT_LT(m_initMs, kNeverGapMs) << "the start waited for the card";
     CWorkSpace* ws = m_app->WorkSpace();

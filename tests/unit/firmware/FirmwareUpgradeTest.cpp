@@ -243,14 +243,15 @@ TEST_F(FirmwareUpgradeTest, ADifferentCardIsRefusedAndTheFirstVersionsKept) {
 }
 
 TEST_F(FirmwareUpgradeTest, ClosingStopsARunningUpgradeAtOnce) {
-    task->SetPauses(300, 500, 10);
+    // A step's pause far longer than any stop on a loaded machine: a stop that sat it out shows.
+    task->SetPauses(300, 20000, 10);
     ASSERT_TRUE(CheckAndDownload());
     ASSERT_TRUE(task->StartUpgrade());
     ASSERT_TRUE(WaitFor([&] { return !log.Status(CFirmwareUpgrade::kStatusConnecting).empty(); }, 3000));
     QElapsedTimer timer;
     timer.start();
     task.reset();
-    EXPECT_LT(timer.elapsed(), 600);
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(FirmwareUpgradeTest, LocalPackageSkipsTheService) {

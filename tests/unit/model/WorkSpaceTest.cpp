@@ -363,18 +363,18 @@ TEST(CardWorkerFlush, WritesRunOnTheWorkerAndCoalesce) {
     ASSERT_TRUE(WaitFor([&] { return ws.IsReady(); }));  // the state read runs on the worker too
     ws.SetFlushScheduler(0, 200);
     sim->ClearTraffic();
-    sim->SetReplyLatency(std::chrono::milliseconds(100));
     std::vector<bool> finished;
     QObject::connect(&ws, &CWorkSpace::FlushFinished, &ws, [&](bool ok) { finished.push_back(ok); });
 
-    QElapsedTimer clock;
-    clock.start();
+    // The card answers nothing until the calls have returned: a caller that waited for it would
+    // come back with its write failed and nothing in flight.
+    sim->HoldReplies(true);
     ws.SetParam(kParamMicVolume, 1);
     ws.SetParam(kParamMicVolume, 2);
     ws.SetParam(1, 4);
-    EXPECT_LT(clock.elapsed(), 100);  // nobody waited for the card
     EXPECT_TRUE(ws.IsFlushInFlight());
     EXPECT_EQ(ws.PendingChanges().size(), 2u);
+    sim->HoldReplies(false);
     ASSERT_TRUE(WaitFor([&] { return finished.size() == 2; }, 5000));
     EXPECT_EQ(finished, (std::vector<bool>{true, true}));
     const auto packets = sim->FramesFromHost(CMD_SET_PARAMS);
@@ -401,13 +401,12 @@ TEST(CardWorkerFlush, EndSessionSendsTheLastChangesThenClosesEvenAtShutdown) {
         ws.SuspendFlush(true);
         ws.SetParam(kParamMicVolume, 7);
         sim->ClearTraffic();
-        sim->SetReplyLatency(std::chrono::milliseconds(100));
-        QElapsedTimer clock;
-        clock.start();
+        sim->HoldReplies(true);  // nobody may wait for the card
         EXPECT_TRUE(ws.EndSession());
-        EXPECT_LT(clock.elapsed(), 100);  // nobody waited for the card
         EXPECT_TRUE(ws.IsSessionRequestInFlight());
         EXPECT_FALSE(ws.IsSynchronised());
+        sim->SetReplyLatency(std::chrono::milliseconds(100));
+        sim->HoldReplies(false);
     }
     std::vector<uint8_t> sent;
     for (const CardSimulator::TrafficEntry& e : sim->Traffic()) {
@@ -500,12 +499,12 @@ TEST(CardWorkerFlush, GreetingRunsOnTheWorkerAndAnOvertakenAnswerIsIgnored) {
         int answers = 0;
         QObject::connect(&ws, &CWorkSpace::StateAnswered, &ws, [&] { ++answers; });
 
-        sim->SetReplyLatency(std::chrono::milliseconds(200));
+        sim->HoldReplies(true);  // connecting may not wait for the greeting
+        ASSERT_TRUE(stack.Connection().ConnectAtStart()) << c.name;
+        EXPECT_TRUE(ws.IsSessionRequestInFlight()) << c.name;
+        sim->HoldReplies(false);
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(stack.Connection().ConnectAtStart()) << c.name;
-        EXPECT_LT(clock.elapsed(), 150) << c.name << ": connecting waited for the greeting";
-        EXPECT_TRUE(ws.IsSessionRequestInFlight()) << c.name;
         // The card answers the greeting on the worker; the answer waits in the event queue.
         while (stack.CardWorker()->Backlog() > 0 && clock.elapsed() < 5000) QThread::msleep(5);
         ASSERT_EQ(stack.CardWorker()->Backlog(), 0) << c.name;
