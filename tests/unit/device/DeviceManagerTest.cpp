@@ -108,11 +108,13 @@ TEST_F(DeviceManagerTest, MissingReplyTakesAttemptsTimesTimeoutWithOneLineEach) 
 
 TEST_F(DeviceManagerTest, LateReplyToOneAttemptSatisfiesTheNext) {
     ASSERT_TRUE(mgmt.Connect(&sim, &protocol));
-    sim.SetReplyLatency(150ms);
+    // Attempts of 500 ms: the first one's answer comes 600 ms in, early in the second attempt,
+    // with room enough for a busy machine before that attempt would end.
+    sim.SetReplyLatency(600ms);
     LogCapture log;
-    const qint64 ms = TimeMs([&] { EXPECT_TRUE(Exchange(0x92, nullptr, 3, 100)); });
-    EXPECT_GE(ms, 140);
-    EXPECT_LT(ms, 340);  // answered during the second attempt, not after it
+    const qint64 ms = TimeMs([&] { EXPECT_TRUE(Exchange(0x92, nullptr, 3, 500)); });
+    EXPECT_GE(ms, 590);
+    EXPECT_LT(ms, 1000);  // answered during the second attempt, not after it
     EXPECT_EQ(log.Count("WaitTimeout. cmd=0x92"), 1);
 }
 
