@@ -57,8 +57,7 @@ void NvRotaryKnob::setColorCircle(const QColor& color) {
 void NvRotaryKnob::setFgRadius(int radius) {
     if (m_fgRadius == radius) return;
     m_fgRadius = radius;
-    m_dialReach = -1;
-    update();
+    DialLookChanged();
 }
 
 void NvRotaryKnob::setFgPaintArc(int on) {
@@ -77,23 +76,20 @@ void NvRotaryKnob::setSkin(const QString& skin) {
 void NvRotaryKnob::setDotSkin(const QString& skin) {
     if (m_dotSkin == skin) return;
     m_dotSkin = skin;
-    m_dialReach = -1;
-    update();
+    DialLookChanged();
 }
 
 void NvRotaryKnob::setDotRadius(int radius) {
     if (m_dotRadius == radius) return;
     m_dotRadius = radius;
     UpdateGeometry();
-    m_dialReach = -1;
-    update();
+    DialLookChanged();
 }
 
 void NvRotaryKnob::setSlashSkin(const QString& image) {
     if (m_slashSkin == image) return;
     m_slashSkin = image;
-    m_dialReach = -1;
-    update();
+    DialLookChanged();
 }
 
 QString NvRotaryKnob::pointerSize() const {
@@ -107,8 +103,7 @@ void NvRotaryKnob::setPointerSize(const QString& text) {
         return;
     }
     m_pointerSize = QSize(w, h);
-    m_dialReach = -1;
-    update();
+    DialLookChanged();
 }
 
 QString NvRotaryKnob::poniterOffset() const {
@@ -122,8 +117,7 @@ void NvRotaryKnob::setPoniterOffset(const QString& text) {
         return;
     }
     m_pointerOffset = QPoint(dx, dy);
-    m_dialReach = -1;
-    update();
+    DialLookChanged();
 }
 
 void NvRotaryKnob::setPointertype(const QString& type) { (void)SetPointerType(type); }
@@ -153,6 +147,11 @@ QPoint NvRotaryKnob::ScaleEnd(bool atStart) const {
     const double dx = std::cos(d) * m_dotRadius;
     const double y = m_centre.y() + std::sin(d) * m_dotRadius;
     return QPoint(static_cast<int>(atStart ? m_centre.x() - dx : m_centre.x() + dx), static_cast<int>(y));
+}
+
+void NvRotaryKnob::DialLookChanged() {
+    m_dialReach = -1;
+    update();
 }
 
 QRect NvRotaryKnob::DialRect() const {

@@ -95,6 +95,8 @@ class NvRotaryKnob : public SSliderBar {
     // its neighbours, whose boxes overlap its corners.
     QRect DialRect() const;
     int DialReach() const;
+    // What the dial is drawn with changed: its reach is worked out again, the whole knob repainted.
+    void DialLookChanged();
     void UpdateGeometry();
     // Runs the size handler when the size changed without a resize event (a hidden widget).
     void EnsureGeometry();
@@ -122,7 +124,7 @@ class NvRotaryKnob : public SSliderBar {
     double m_sweep = 0;
     QPoint m_dot;
     QPoint m_pressPoint;
-    mutable int m_dialReach = -1;  // DialReach(), worked out at the first use after a change of look
+    mutable int m_dialReach = -1;  // DialReach(), worked out at the first use after DialLookChanged
     bool m_dragging = false;
     bool m_hover = false;
     bool m_maxGuard = false;

@@ -156,7 +156,9 @@ struct Skin::Impl {
         const int wanted = (checked ? 4 : 0) + s;
         if (const Image& image = State(wanted); !image.IsNull()) return image;
         // A checked state without its own image keeps the checked look; then the plain one.
-        if (checked && !State(4).IsNull()) return images[4];
+        if (checked) {
+            if (const Image& image = State(4); !image.IsNull()) return image;
+        }
         if (const Image& image = State(s); !image.IsNull()) return image;
         return images[0];
     }
